@@ -1,0 +1,58 @@
+// Arrows from GLU cylinders.
+#include "render/vectors.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include "render/gl_material.h"
+#include "render/orient.h"
+
+void DrawArrow(bool wireframe)
+{
+    GLUquadric* q = gluNewQuadric();
+    if (q == nullptr) return;
+    gluQuadricDrawStyle(q, wireframe ? GLU_LINE : GLU_FILL);
+    gluCylinder(q, 0.01, 0.01, 0.5, 20, 1);
+    glPushMatrix();
+    glTranslated(0.0, 0.0, 0.3);
+    gluCylinder(q, 0.03, 0.0, 0.7, 20, 1);
+    glPopMatrix();
+    gluDeleteQuadric(q);
+}
+
+namespace {
+
+void DrawOneVector(const CPlanet& planet, const SDrawingSettings& drawing, const CVector3D& vector,
+                   double drawnLength)
+{
+    const CVector3D p = planet.CurrentPosition() * drawing.EffectiveScale;
+    glPushMatrix();
+    glTranslated(p.x, p.y, p.z);
+    glScaled(drawnLength, drawnLength, drawnLength);
+    OrientZAxisTo(vector);
+    DrawArrow(drawing.WireframeMode);
+    glPopMatrix();
+}
+
+}  // namespace
+
+void DrawPlanetVectors(const CPlanet& planet, const SDrawingSettings& drawing)
+{
+    glPushAttrib(GL_ENABLE_BIT);
+    glEnable(GL_NORMALIZE);  // the arrows are scaled
+    if (drawing.VectorsDisplayVelocity) {
+        ApplyMaterial(drawing.UseStandardVectorColors ? RedMaterial : planet.Color);
+        const double speed = planet.Velocity.Length();
+        if (!IsNearZero(speed)) {
+            DrawOneVector(planet, drawing, planet.Velocity, drawing.ScaledVelocityLength(speed));
+        }
+    }
+    if (drawing.VectorsDisplayAcceleration) {
+        ApplyMaterial(drawing.UseStandardVectorColors ? MagentaMaterial : planet.Color);
+        const double length = planet.Acceleration.Length();
+        if (!IsNearZero(length)) {
+            DrawOneVector(planet, drawing, planet.Acceleration, drawing.ScaledAccelerationLength(length));
+        }
+    }
+    glPopAttrib();
+}
