@@ -1,0 +1,51 @@
+// Files and folders: the user's XDG folders, folder creation, existence
+// tests, whole-file reading with a size cap, atomic replacement of a file and
+// the wildcard listing behind the saver's folder playlist.
+//
+// Paths are plain byte strings with "/" as separator.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+// $XDG_DATA_HOME when set to an absolute path, else $HOME/.local/share (the
+// home folder from the password database when HOME is unset). No final "/".
+std::string ApplicationDataFolder();
+
+// $XDG_CONFIG_HOME when set to an absolute path, else $HOME/.config.
+std::string ConfigFolder();
+
+// Creates the folder and any missing parents (mode 0700 for new ones).
+// True when the folder exists afterwards.
+bool CreateFolder(const std::string& path);
+
+// True when path names a regular file (symbolic links followed).
+bool FileExists(const std::string& path);
+
+// True when path names a folder (symbolic links followed).
+bool FolderExists(const std::string& path);
+
+// Reads the whole file into text. False when it cannot be opened or read, or
+// when it holds more than maxBytes bytes (text is then left empty).
+bool ReadWholeFile(const std::string& path, std::string& text, std::size_t maxBytes);
+
+// Replaces (or creates) the file with exactly these bytes: they are written
+// to a new temporary file in the same folder, flushed to disk and renamed
+// over path. On any failure the temporary file is removed, path keeps what
+// it held before, and the result is false.
+bool WriteFileAtomically(const std::string& path, const std::string& bytes);
+
+// Lists the regular files matching a wildcard pattern, sorted by name.
+//
+// The pattern is split at its last "/": the part up to and including it is
+// the folder, taken literally (no wildcard has any meaning there); an empty
+// folder part means the current folder. In the rest, "*" matches any run of
+// characters and "?" one character, ignoring ASCII case; nothing else is
+// special. Each result is the folder part followed by the file name, so the
+// pattern "/srv/sys*.zlm" finds "/srv/sys1.zlm" in the folder "/srv/", and
+// "*.zlm" gives bare names in the current folder.
+std::vector<std::string> FindFiles(const std::string& pattern);
+
+// True when name matches a file-name pattern by the rules of FindFiles.
+bool MatchesWildcard(const std::string& name, const std::string& pattern);

@@ -1,0 +1,123 @@
+// HTTP GET with libcurl's easy interface.
+#include "platform/os/http_client.h"
+
+#include <curl/curl.h>
+
+#include <cctype>
+#include <mutex>
+
+namespace {
+
+struct STransfer {
+    std::string Body;
+    std::size_t MaxBodyBytes = 0;
+    bool TooLarge = false;
+    const std::function<bool()>* ShouldAbort = nullptr;
+    bool Aborted = false;
+};
+
+std::size_t WriteBody(char* data, std::size_t size, std::size_t count, void* user)
+{
+    auto* transfer = static_cast<STransfer*>(user);
+    const std::size_t bytes = size * count;
+    if (transfer->Body.size() + bytes > transfer->MaxBodyBytes) {
+        transfer->TooLarge = true;
+        return 0;  // ends the transfer with a write error
+    }
+    transfer->Body.append(data, bytes);
+    return bytes;
+}
+
+int Progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    auto* transfer = static_cast<STransfer*>(user);
+    if (transfer->ShouldAbort && *transfer->ShouldAbort && (*transfer->ShouldAbort)()) {
+        transfer->Aborted = true;
+        return 1;
+    }
+    return 0;
+}
+
+bool HasHttpScheme(const std::string& url)
+{
+    std::string scheme;
+    for (const char c : url) {
+        if (c == ':') break;
+        scheme += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return (scheme == "http" || scheme == "https") && url.size() > scheme.size() + 3 &&
+           url.compare(scheme.size(), 3, "://") == 0;
+}
+
+void InitialiseCurlOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+}  // namespace
+
+SHttpResponse HttpGet(const std::string& url, const SHttpOptions& options)
+{
+    SHttpResponse response;
+    if (!HasHttpScheme(url)) {
+        response.Result = EHttpResult::BadUrl;
+        response.Error = "not an http or https URL";
+        return response;
+    }
+    InitialiseCurlOnce();
+    CURL* curl = curl_easy_init();
+    if (!curl) {
+        response.Error = "cannot start libcurl";
+        return response;
+    }
+
+    STransfer transfer;
+    transfer.MaxBodyBytes = options.MaxBodyBytes;
+    transfer.ShouldAbort = &options.ShouldAbort;
+    char errorText[CURL_ERROR_SIZE] = "";
+
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
+    if (!options.UserAgent.empty()) curl_easy_setopt(curl, CURLOPT_USERAGENT, options.UserAgent.c_str());
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, options.ConnectTimeoutMilliseconds);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, options.TotalTimeoutMilliseconds);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, options.StallTimeoutSeconds);
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.MaxBodyBytes));
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, Progress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
+
+    const CURLcode code = curl_easy_perform(curl);
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.Status);
+    curl_easy_cleanup(curl);
+
+    if (transfer.Aborted) {
+        response.Result = EHttpResult::Aborted;
+        response.Error = "abandoned";
+    } else if (transfer.TooLarge || code == CURLE_FILESIZE_EXCEEDED) {
+        response.Result = EHttpResult::TooLarge;
+        response.Error = "response body too large";
+    } else if (code == CURLE_UNSUPPORTED_PROTOCOL) {
+        response.Result = EHttpResult::BadUrl;
+        response.Error = errorText[0] ? errorText : curl_easy_strerror(code);
+    } else if (code != CURLE_OK) {
+        response.Result = EHttpResult::Failed;
+        response.Error = errorText[0] ? errorText : curl_easy_strerror(code);
+    } else if (response.Status < 200 || response.Status > 299) {
+        response.Result = EHttpResult::HttpStatus;
+        response.Error = "HTTP status " + std::to_string(response.Status);
+    } else {
+        response.Result = EHttpResult::Ok;
+        response.Body = std::move(transfer.Body);
+    }
+    return response;
+}

@@ -1,0 +1,88 @@
+// The saver's settings over the platform's settings store.
+#include "saver/saver_settings.h"
+
+#include <climits>
+
+#include "platform/os/settings_store.h"
+
+CSaverSettings* g_Settings = nullptr;
+SSettingsOverrides g_SettingsOverrides;
+
+namespace {
+
+CSettingsStore OpenStore() { return CSettingsStore(CSettingsStore::DefaultPath()); }
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+}  // namespace
+
+bool ReadSetting(const std::string& name, std::string& text)
+{
+    SStoreValue value;
+    if (!OpenStore().ReadValue(SaverSettingsKey, name, value)) return false;
+    if (value.Type != EStoreValueType::String) return false;
+    // The text and its terminating zero must fit the buffer.
+    if (value.Data.size() + 1 > SettingBufferBytes) return false;
+    // A string value ends at its first zero byte.
+    text = value.Data.substr(0, value.Data.find('\0'));
+    return true;
+}
+
+bool WriteSetting(const std::string& name, const std::string& text)
+{
+    CSettingsStore store = OpenStore();
+    return store.WriteValue(SaverSettingsKey, name, SStoreValue{EStoreValueType::String, text});
+}
+
+std::int32_t LeadingInteger(const std::string& text)
+{
+    std::size_t i = 0;
+    while (i < text.size() && IsBlank(text[i])) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    long long magnitude = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        magnitude = magnitude * 10 + (text[i] - '0');
+        if (magnitude > static_cast<long long>(INT32_MAX) + 1) magnitude = static_cast<long long>(INT32_MAX) + 1;
+    }
+    const long long value = negative ? -magnitude : magnitude;
+    if (value > INT32_MAX) return INT32_MAX;
+    return static_cast<std::int32_t>(value);
+}
+
+void LoadSaverSettings()
+{
+    if (!g_Settings) return;
+    std::string download;
+    if (!ReadSetting("DownloadFromWeb", download)) download = "true";
+    if (!ReadSetting("Directory", g_Settings->Directory)) g_Settings->Directory = "";
+    std::string steps;
+    if (!ReadSetting("NumStepsPerFile", steps)) steps = "5000";
+    if (!ReadSetting("ArchiveServer", g_Settings->ArchiveServer)) g_Settings->ArchiveServer = DefaultArchiveServer;
+    g_Settings->DownloadFromWeb = download == "true";
+    g_Settings->NumStepsPerFile = LeadingInteger(steps);
+}
+
+void SaveSaverSettings()
+{
+    if (!g_Settings) return;
+    WriteSetting("DownloadFromWeb", g_Settings->DownloadFromWeb ? "true" : "false");
+    WriteSetting("Directory", g_Settings->Directory);
+    WriteSetting("NumStepsPerFile", std::to_string(g_Settings->NumStepsPerFile));
+}
+
+void ApplySettingsOverrides()
+{
+    if (!g_Settings) return;
+    const SSettingsOverrides& o = g_SettingsOverrides;
+    if (o.Folder) {
+        g_Settings->DownloadFromWeb = false;
+        g_Settings->Directory = *o.Folder;
+        if (g_Settings->Directory.empty() || g_Settings->Directory.back() != '/') g_Settings->Directory += '/';
+    }
+    if (o.FramesPerSystem) g_Settings->NumStepsPerFile = *o.FramesPerSystem;
+    if (o.ArchiveServer) {
+        g_Settings->DownloadFromWeb = true;
+        g_Settings->ArchiveServer = *o.ArchiveServer;
+    }
+}

@@ -1,0 +1,70 @@
+// The saver's own settings (as opposed to a system's, which come from its
+// file): where systems come from and how long each is shown. They persist as
+// string values in the settings store under SaverSettingsKey.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "model/array.h"
+
+// The key of the saver's values in the settings store.
+inline constexpr const char* SaverSettingsKey = "Software\\Quillfen\\Zelmora\\ScreenSaver\\";
+
+// Reads of a value use a buffer of this many bytes, terminator included: a
+// longer text does not fit and counts as missing.
+inline constexpr std::size_t SettingBufferBytes = 260;
+
+// The archive server used while no "ArchiveServer" value is stored.
+inline constexpr const char* DefaultArchiveServer = "http://www.quillfen.com";
+
+class CSaverSettings {
+public:
+    bool DownloadFromWeb = true;        // daily archive instead of the folder
+    std::string Directory;              // folder of system files, with its final "/"; ""
+    std::int32_t NumStepsPerFile = 5000;  // frames per system
+    CArray<std::string> Files;          // folder playlist (full paths); not stored
+    // The daily archive's server, "http://host[:port]" (a bare host means
+    // http); the value "ArchiveServer", default DefaultArchiveServer. Only
+    // read: the configure dialog does not edit it.
+    std::string ArchiveServer = DefaultArchiveServer;
+};
+
+// The process's settings: created at start, destroyed by ReleaseGlobals.
+extern CSaverSettings* g_Settings;
+
+// True and the text when the value exists as a string that fits the read
+// buffer; false otherwise, leaving text unchanged.
+bool ReadSetting(const std::string& name, std::string& text);
+
+// True when the value was stored as a string.
+bool WriteSetting(const std::string& name, const std::string& text);
+
+// Fills DownloadFromWeb, Directory, NumStepsPerFile and ArchiveServer of
+// g_Settings from the store, with the defaults for missing values. Files is
+// not touched. Does nothing without a settings object.
+void LoadSaverSettings();
+
+// Stores DownloadFromWeb, Directory and NumStepsPerFile of g_Settings,
+// ignoring failures (ArchiveServer is never written).
+void SaveSaverSettings();
+
+// The leading decimal integer of a text: optional white space, an optional
+// sign, then digits up to the first other character; 0 without digits. A
+// number beyond the 32-bit range saturates at its nearest end.
+std::int32_t LeadingInteger(const std::string& text);
+
+// Settings given for one run (the saver's command line): applied over the
+// loaded settings when the saver window is created, never stored.
+struct SSettingsOverrides {
+    std::optional<std::string> Folder;          // play this folder
+    std::optional<std::int32_t> FramesPerSystem;  // NumStepsPerFile
+    std::optional<std::string> ArchiveServer;   // play the archive of this server
+};
+extern SSettingsOverrides g_SettingsOverrides;
+
+// Applies g_SettingsOverrides to g_Settings: a folder sets DownloadFromWeb
+// false and Directory to the folder with a final "/"; an archive server sets
+// DownloadFromWeb true and ArchiveServer.
+void ApplySettingsOverrides();

@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+
+#include "platform/os/settings_store.h"
+#include "saver/saver_settings.h"
+#include "tests/saver/support/temp_folder.h"
+
+namespace {
+
+// Each test has its own store file and a fresh settings object.
+class SaverSettings : public testing::Test {
+protected:
+    SaverSettings() : m_env("ZELMORA_SETTINGS_FILE", m_folder / "settings") { g_Settings = new CSaverSettings; }
+    ~SaverSettings() override
+    {
+        delete g_Settings;
+        g_Settings = nullptr;
+        g_SettingsOverrides = {};
+    }
+
+    void Store(const char* name, EStoreValueType type, const std::string& data)
+    {
+        ASSERT_TRUE(CSettingsStore(m_folder / "settings").WriteValue(SaverSettingsKey, name, {type, data}));
+    }
+    void StoreText(const char* name, const std::string& text) { Store(name, EStoreValueType::String, text); }
+    SStoreValue Stored(const char* name)
+    {
+        SStoreValue v{EStoreValueType::Binary, "(missing)"};
+        CSettingsStore(m_folder / "settings").ReadValue(SaverSettingsKey, name, v);
+        return v;
+    }
+
+    CTempFolder m_folder;
+    CScopedEnvironment m_env;
+};
+
+TEST_F(SaverSettings, NoStoreGivesTheDefaults)
+{
+    g_Settings->DownloadFromWeb = false;
+    g_Settings->Directory = "/x/";
+    g_Settings->NumStepsPerFile = 1;
+    g_Settings->Files.Add("/x/a.zlm");
+    LoadSaverSettings();
+    EXPECT_TRUE(g_Settings->DownloadFromWeb);
+    EXPECT_EQ(g_Settings->Directory, "");
+    EXPECT_EQ(g_Settings->NumStepsPerFile, 5000);
+    EXPECT_EQ(g_Settings->ArchiveServer, DefaultArchiveServer);
+    EXPECT_EQ(g_Settings->Files.GetSize(), 1u);  // not touched
+}
+
+struct SDownloadCase {
+    const char* Text;
+    bool Expected;
+};
+class DownloadFromWebText : public SaverSettings, public testing::WithParamInterface<SDownloadCase> {};
+
+TEST_P(DownloadFromWebText, IsTrueOnlyForExactlyTrue)
+{
+    StoreText("DownloadFromWeb", GetParam().Text);
+    g_Settings->DownloadFromWeb = !GetParam().Expected;
+    LoadSaverSettings();
+    EXPECT_EQ(g_Settings->DownloadFromWeb, GetParam().Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DownloadFromWebText, testing::Values(
+    SDownloadCase{"true", true}, SDownloadCase{"True", false}, SDownloadCase{"TRUE", false},
+    SDownloadCase{"1", false}, SDownloadCase{"yes", false}, SDownloadCase{"true ", false},
+    SDownloadCase{"", false}, SDownloadCase{"false", false}));
+
+struct SStepsCase {
+    const char* Text;
+    std::int32_t Expected;
+};
+class NumStepsPerFileText : public SaverSettings, public testing::WithParamInterface<SStepsCase> {};
+
+TEST_P(NumStepsPerFileText, ReadsTheLeadingInteger)
+{
+    StoreText("NumStepsPerFile", GetParam().Text);
+    LoadSaverSettings();
+    EXPECT_EQ(g_Settings->NumStepsPerFile, GetParam().Expected);
+    EXPECT_EQ(LeadingInteger(GetParam().Text), GetParam().Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NumStepsPerFileText, testing::Values(
+    SStepsCase{"12abc", 12}, SStepsCase{" 42", 42}, SStepsCase{"\t\n 7", 7}, SStepsCase{"-5", -5},
+    SStepsCase{"+8", 8}, SStepsCase{"abc", 0}, SStepsCase{"", 0}, SStepsCase{"- 5", 0},
+    SStepsCase{"2147483647", 2147483647}, SStepsCase{"99999999999999999999", 2147483647},
+    SStepsCase{"-2147483648", -2147483647 - 1}, SStepsCase{"-99999999999", -2147483647 - 1},
+    SStepsCase{"1.5e3", 1}));
+
+TEST_F(SaverSettings, ValuesOfAnotherTypeCountAsMissing)
+{
+    Store("NumStepsPerFile", EStoreValueType::Dword, std::string("\x64\0\0\0", 4));
+    Store("DownloadFromWeb", EStoreValueType::Binary, "false");
+    Store("Directory", EStoreValueType::Binary, "/x/");
+    LoadSaverSettings();
+    EXPECT_EQ(g_Settings->NumStepsPerFile, 5000);
+    EXPECT_TRUE(g_Settings->DownloadFromWeb);
+    EXPECT_EQ(g_Settings->Directory, "");
+}
+
+TEST_F(SaverSettings, DirectoryMustFitTheReadBuffer)
+{
+    const std::string fits = "/" + std::string(257, 'd') + "/";  // 259 bytes and the terminator
+    StoreText("Directory", fits);
+    LoadSaverSettings();
+    EXPECT_EQ(g_Settings->Directory, fits);
+
+    StoreText("Directory", fits + "x");  // 260 bytes: too long
+    LoadSaverSettings();
+    EXPECT_EQ(g_Settings->Directory, "");
+}
+
+TEST_F(SaverSettings, ReadSettingLeavesTheTextAloneWhenMissing)
+{
+    std::string text = "unchanged";
+    EXPECT_FALSE(ReadSetting("Directory", text));
+    EXPECT_EQ(text, "unchanged");
+    ASSERT_TRUE(WriteSetting("Directory", "/a/"));
+    EXPECT_TRUE(ReadSetting("directory", text));
+    EXPECT_EQ(text, "/a/");
+}
+
+TEST_F(SaverSettings, SaveStoresThreeStrings)
+{
+    g_Settings->DownloadFromWeb = false;
+    g_Settings->Directory = "/home/me/systems/";
+    g_Settings->NumStepsPerFile = 250;
+    g_Settings->ArchiveServer = "http://elsewhere";
+    SaveSaverSettings();
+    for (const auto& [name, text] : {std::pair{"DownloadFromWeb", "false"}, std::pair{"Directory", "/home/me/systems/"},
+                                     std::pair{"NumStepsPerFile", "250"}}) {
+        const SStoreValue v = Stored(name);
+        EXPECT_EQ(v.Type, EStoreValueType::String) << name;
+        EXPECT_EQ(v.Data, text) << name;
+    }
+    EXPECT_EQ(Stored("ArchiveServer").Data, "(missing)");
+
+    g_Settings->DownloadFromWeb = true;
+    g_Settings->NumStepsPerFile = -7;
+    SaveSaverSettings();
+    EXPECT_EQ(Stored("DownloadFromWeb").Data, "true");
+    EXPECT_EQ(Stored("NumStepsPerFile").Data, "-7");
+
+    *g_Settings = CSaverSettings();
+    g_Settings->DownloadFromWeb = false;
+    LoadSaverSettings();
+    EXPECT_TRUE(g_Settings->DownloadFromWeb);
+    EXPECT_EQ(g_Settings->Directory, "/home/me/systems/");
+    EXPECT_EQ(g_Settings->NumStepsPerFile, -7);
+}
+
+TEST_F(SaverSettings, ArchiveServerIsReadFromTheStore)
+{
+    StoreText("ArchiveServer", "http://127.0.0.1:8080");
+    LoadSaverSettings();
+    EXPECT_EQ(g_Settings->ArchiveServer, "http://127.0.0.1:8080");
+}
+
+TEST_F(SaverSettings, OverridesApplyWithoutBeingStored)
+{
+    StoreText("DownloadFromWeb", "true");
+    g_SettingsOverrides.Folder = "/srv/systems";
+    g_SettingsOverrides.FramesPerSystem = 12;
+    LoadSaverSettings();
+    ApplySettingsOverrides();
+    EXPECT_FALSE(g_Settings->DownloadFromWeb);
+    EXPECT_EQ(g_Settings->Directory, "/srv/systems/");
+    EXPECT_EQ(g_Settings->NumStepsPerFile, 12);
+    EXPECT_EQ(Stored("DownloadFromWeb").Data, "true");
+    EXPECT_EQ(Stored("Directory").Data, "(missing)");
+
+    g_SettingsOverrides = {};
+    g_SettingsOverrides.ArchiveServer = "http://127.0.0.1:9";
+    StoreText("DownloadFromWeb", "false");
+    LoadSaverSettings();
+    ApplySettingsOverrides();
+    EXPECT_TRUE(g_Settings->DownloadFromWeb);
+    EXPECT_EQ(g_Settings->ArchiveServer, "http://127.0.0.1:9");
+}
+
+TEST_F(SaverSettings, WithoutASettingsObjectNothingHappens)
+{
+    delete g_Settings;
+    g_Settings = nullptr;
+    LoadSaverSettings();
+    SaveSaverSettings();
+    ApplySettingsOverrides();
+    EXPECT_EQ(Stored("DownloadFromWeb").Data, "(missing)");
+}
+
+}  // namespace

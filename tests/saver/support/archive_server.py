@@ -1,0 +1,112 @@
+#!/usr/bin/env python3
+"""A small archive server for tests, bound to 127.0.0.1 only.
+
+Usage: archive_server.py FOLDER
+Serves FOLDER's files under /SOD_archive/, prints "PORT <n>" on standard
+output once it listens, and ends when its standard input closes (the test
+that started it went away) or after ten minutes at the latest.
+
+Control requests:
+  /control?name=N&mode=M   how /SOD_archive/N answers from now on:
+                           ok (default), 404, 500, hang (never answers),
+                           break (sends half the file, then closes),
+                           big (an endless body), redirect-ftp
+  /count?name=N            how many times /SOD_archive/N was asked for
+"""
+import os
+import socket
+import sys
+import threading
+import time
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from urllib.parse import parse_qs, urlparse
+
+root = sys.argv[1]
+modes = {}
+counts = {}
+lock = threading.Lock()
+
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, *args):
+        pass
+
+    def reply(self, status, body, headers=()):
+        self.send_response(status)
+        self.send_header("Content-Length", str(len(body)))
+        for name, value in headers:
+            self.send_header(name, value)
+        self.end_headers()
+        self.wfile.write(body)
+
+    def do_GET(self):
+        url = urlparse(self.path)
+        query = parse_qs(url.query)
+        if url.path == "/control":
+            with lock:
+                modes[query["name"][0]] = query["mode"][0]
+            return self.reply(200, b"ok")
+        if url.path == "/count":
+            with lock:
+                n = counts.get(query["name"][0], 0)
+            return self.reply(200, str(n).encode())
+        prefix = "/SOD_archive/"
+        if not url.path.startswith(prefix):
+            return self.reply(404, b"not found")
+        name = url.path[len(prefix):]
+        with lock:
+            counts[name] = counts.get(name, 0) + 1
+            mode = modes.get(name, "ok")
+        if mode == "hang":
+            time.sleep(600)
+            return
+        if mode in ("404", "500"):
+            return self.reply(int(mode), b"<html><body>Error page\nPlanet\n</body></html>\n")
+        if mode == "redirect-ftp":
+            return self.reply(302, b"", [("Location", "ftp://127.0.0.1/" + name)])
+        if mode == "big":
+            self.send_response(200)
+            self.end_headers()
+            chunk = b"; padding line of a body that never ends\n" * 1000
+            try:
+                while True:
+                    self.wfile.write(chunk)
+            except OSError:
+                return
+        path = os.path.join(root, os.path.basename(name))
+        if not os.path.isfile(path):
+            return self.reply(404, b"not found")
+        with open(path, "rb") as f:
+            data = f.read()
+        if mode == "break":
+            self.send_response(200)
+            self.send_header("Content-Length", str(len(data) + 1000))
+            self.end_headers()
+            self.wfile.write(data[: len(data) // 2])
+            self.wfile.flush()
+            self.close_connection = True
+            self.connection.shutdown(socket.SHUT_RDWR)
+            return
+        return self.reply(200, data)
+
+
+def main():
+    server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    server.daemon_threads = True
+    print("PORT", server.server_address[1], flush=True)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    deadline = time.time() + 600
+
+    def watch_stdin():
+        sys.stdin.buffer.read()
+        os._exit(0)
+
+    threading.Thread(target=watch_stdin, daemon=True).start()
+    while time.time() < deadline:
+        time.sleep(1)
+    os._exit(0)
+
+
+main()
