@@ -1,0 +1,306 @@
+// The pair loop. Compiled three times for different instruction sets and
+// picked once at run time; the loops are written so that the compiler
+// vectorises them (`omp simd` with -fopenmp-simd, no calls, selects instead
+// of branches).
+#include "engine/gravity_kernel.h"
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string_view>
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// x^e as exp(e log x), with log x carried in two parts and the product with e
+// formed exactly, so that the result is good to a few units in the last
+// place. Valid for normal positive finite x when |e log x| <= 700; the caller
+// checks that and falls back to std::pow otherwise.
+
+constexpr double Ln2Hi = 6.93147180369123816490e-01;  // low 21 bits zero: n Ln2Hi is exact
+constexpr double Ln2Lo = 1.90821492927058770002e-10;
+constexpr double InvLn2 = 1.44269504088896338700e+00;
+constexpr double Sqrt2 = 1.41421356237309514547e+00;
+constexpr double Two52 = 4503599627370496.0;
+constexpr double RoundMagic = 6755399441055744.0;  // 1.5 * 2^52: adding it rounds to an integer
+constexpr double PowYLimit = 700.0;                 // |e log x| beyond this takes std::pow
+constexpr double MaxFinite = std::numeric_limits<double>::max();
+
+struct SSplitExponent {
+    double e = 2.0;
+    double high = 2.0;  // Dekker split of e: high + low == e, high with 26 bits
+    double low = 0.0;
+};
+
+SSplitExponent SplitExponent(double e)
+{
+    const double c = 134217729.0 * e;  // 2^27 + 1
+    SSplitExponent s;
+    s.e = e;
+    s.high = c - (c - e);
+    s.low = e - s.high;
+    return s;
+}
+
+template <bool Fma>
+[[gnu::always_inline]] inline double PowCore(double x, const SSplitExponent& ex, double& yHigh)
+{
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
+    // Binary exponent as a double, and the mantissa m in [sqrt(1/2), sqrt(2)).
+    const double rawK = std::bit_cast<double>((bits >> 52) | 0x4330000000000000ULL) - Two52 - 1023.0;
+    double m = std::bit_cast<double>((bits & 0x000FFFFFFFFFFFFFULL) | 0x3FF0000000000000ULL);
+    const bool high = m > Sqrt2;
+    m = high ? m * 0.5 : m;
+    const double k = high ? rawK + 1.0 : rawK;
+
+    // log m = log(1 + f) = 2 atanh(s), s = f / (2 + f), |s| < 0.1716.
+    const double f = m - 1.0;
+    const double s = f / (2.0 + f);
+    const double z = s * s;
+    const double series =
+        z * (2.0 / 3 + z * (2.0 / 5 + z * (2.0 / 7 + z * (2.0 / 9 + z * (2.0 / 11 + z * (2.0 / 13 +
+        z * (2.0 / 15 + z * (2.0 / 17 + z * (2.0 / 19 + z * (2.0 / 21 + z * (2.0 / 23)))))))))));
+    const double halfSquare = 0.5 * f * f;
+    const double logM = f - (halfSquare - s * (halfSquare + series));
+
+    // log x = high + low.
+    const double a = k * Ln2Hi;
+    const double b = logM + k * Ln2Lo;
+    const double logHigh = a + b;
+    const double logLow = (a - logHigh) + b;
+
+    // y = e log x, the product made exact with a fused multiply-add or a
+    // Dekker split.
+    const double yh = ex.e * logHigh;
+    double productError;
+    if constexpr (Fma) {
+        productError = __builtin_fma(ex.e, logHigh, -yh);
+    } else {
+        const double c = 134217729.0 * logHigh;
+        const double lh = c - (c - logHigh);
+        const double ll = logHigh - lh;
+        productError = ((ex.high * lh - yh) + ex.high * ll + ex.low * lh) + ex.low * ll;
+    }
+    const double yl = productError + ex.e * logLow;
+    yHigh = yh;
+
+    // exp(yh + yl) = 2^n exp(t), |t| <= 0.35.
+    const double shifted = yh * InvLn2 + RoundMagic;
+    const double n = shifted - RoundMagic;
+    const double t = ((yh - n * Ln2Hi) - n * Ln2Lo) + yl;
+    const double p =
+        1.0 + t * (1.0 + t * (1.0 / 2 + t * (1.0 / 6 + t * (1.0 / 24 + t * (1.0 / 120 + t * (1.0 / 720 +
+        t * (1.0 / 5040 + t * (1.0 / 40320 + t * (1.0 / 362880 + t * (1.0 / 3628800 +
+        t * (1.0 / 39916800 + t * (1.0 / 479001600 + t * (1.0 / 6227020800.0)))))))))))));
+    const std::uint64_t nBits = std::bit_cast<std::uint64_t>(shifted) - std::bit_cast<std::uint64_t>(RoundMagic);
+    const double scale = std::bit_cast<double>((nBits + 1023) << 52);
+    return p * scale;
+}
+
+// ---------------------------------------------------------------------------
+// The pair loop. Mode 0: exponent 2. Mode 1: any exponent with PowCore.
+// Mode 2: any exponent with std::pow (not vectorised; the fallback for
+// values outside PowCore's range). Returns false when mode 1 met a pair it
+// cannot handle; the sums are then incomplete and the caller starts over.
+//
+// The vector modes run each row from a multiple of LaneBlock to the padded
+// end of the arrays, with the lanes outside i < j < n masked off: every
+// vector is full, which matters for small systems.
+
+// The smallest r2 whose square root is not near zero: sqrt(r2) < NEAR_ZERO
+// exactly when r2 < this (the square root is monotonic and correctly rounded).
+double NearZeroSquare()
+{
+    static const double threshold = [] {
+        double v = NEAR_ZERO * NEAR_ZERO;
+        while (std::sqrt(v) >= NEAR_ZERO) v = std::nextafter(v, 0.0);
+        while (std::sqrt(v) < NEAR_ZERO) v = std::nextafter(v, 1.0);
+        return v;
+    }();
+    return threshold;
+}
+
+template <int Mode, bool SkipOverlapping, bool Fma>
+[[gnu::always_inline]] inline bool PairLoop(SGravityBodies& bodies, const SPairParameters& p,
+                                            const SSplitExponent& ex)
+{
+    const std::size_t n = bodies.count;
+    const std::size_t padded = bodies.x.size();
+    const double* __restrict x = bodies.x.data();
+    const double* __restrict y = bodies.y.data();
+    const double* __restrict z = bodies.z.data();
+    const double* __restrict mass = bodies.mass.data();
+    const double* __restrict sign = bodies.sign.data();
+    const double* __restrict reach = bodies.reach.data();
+    double* __restrict ax = bodies.ax.data();
+    double* __restrict ay = bodies.ay.data();
+    double* __restrict az = bodies.az.data();
+    const double G = p.G;
+    const double e = p.Exponent;
+    const double reachScale = p.ReachScale;
+    const double scale = p.Scale;
+    const double nearZeroSquare = NearZeroSquare();
+
+    for (std::size_t j = 0; j < padded; ++j) ax[j] = ay[j] = az[j] = 0.0;
+
+    for (std::size_t i = 0; i < n; ++i) {
+        const double xi = x[i], yi = y[i], zi = z[i];
+        const double mi = mass[i];
+        const double reachI = reach[i];
+        double sx = 0.0, sy = 0.0, sz = 0.0;
+        double unsafe = 0.0;
+        const std::size_t first = Mode == 2 ? i + 1 : (i + 1) & ~(SGravityBodies::LaneBlock - 1);
+        const std::size_t last = Mode == 2 ? n : padded;
+#pragma omp simd reduction(+ : sx, sy, sz) reduction(+ : unsafe)
+        for (std::size_t j = first; j < last; ++j) {
+            const double dx = x[j] - xi;
+            const double dy = y[j] - yi;
+            const double dz = z[j] - zi;
+            const double r2 = dx * dx + dy * dy + dz * dz;
+            bool skip = (j <= i) | (j >= n);
+            double w;
+            if constexpr (Mode == 1 && !SkipOverlapping) {
+                // r^e r as r2^((e + 1) / 2): no square root needed.
+                skip = skip | (r2 < nearZeroSquare);  // coincident bodies exert no force
+                double yHigh;
+                w = G * PowCore<Fma>(r2, ex, yHigh);
+                const bool inRange = (r2 <= MaxFinite) & (yHigh <= PowYLimit) & (yHigh >= -PowYLimit);
+                unsafe += (!skip & !inRange) ? 1.0 : 0.0;
+            } else {
+                const double r = std::sqrt(r2);
+                skip = skip | (r < NEAR_ZERO);  // coincident bodies exert no force; NaN is not near zero
+                if constexpr (SkipOverlapping) skip = skip | (reachScale * (reach[j] + reachI) > r * scale);
+                if constexpr (Mode == 0) {
+                    w = G / (r2 * r);
+                } else if constexpr (Mode == 1) {
+                    double yHigh;
+                    w = G * PowCore<Fma>(r2, ex, yHigh);
+                    const bool inRange = (r2 <= MaxFinite) & (yHigh <= PowYLimit) & (yHigh >= -PowYLimit);
+                    unsafe += (!skip & !inRange) ? 1.0 : 0.0;
+                } else {
+                    w = G / (std::pow(r, e) * r);
+                }
+            }
+            w = skip ? 0.0 : w;
+            const double fx = w * dx, fy = w * dy, fz = w * dz;
+            const double mj = mass[j];
+            sx += mj * fx;
+            sy += mj * fy;
+            sz += mj * fz;
+            const double cj = mi * sign[j];
+            ax[j] -= cj * fx;
+            ay[j] -= cj * fy;
+            az[j] -= cj * fz;
+        }
+        if (unsafe != 0.0) return false;
+        ax[i] += sign[i] * sx;
+        ay[i] += sign[i] * sy;
+        az[i] += sign[i] * sz;
+    }
+    return true;
+}
+
+template <bool SkipOverlapping, bool Fma>
+[[gnu::always_inline]] inline void RunPairs(SGravityBodies& bodies, const SPairParameters& p)
+{
+    if (p.Exponent == 2.0) {
+        PairLoop<0, SkipOverlapping, Fma>(bodies, p, SSplitExponent());
+        return;
+    }
+    if (std::isfinite(p.Exponent) && std::fabs(p.Exponent) <= 1024.0) {
+        // r^e r = (r^2)^((e + 1) / 2); the force divides by it.
+        if (PairLoop<1, SkipOverlapping, Fma>(bodies, p, SplitExponent(-0.5 * (p.Exponent + 1.0)))) return;
+    }
+    PairLoop<2, SkipOverlapping, Fma>(bodies, p, SSplitExponent());
+}
+
+template <bool Fma>
+[[gnu::always_inline]] inline void Run(SGravityBodies& bodies, const SPairParameters& p)
+{
+    if (p.SkipOverlapping)
+        RunPairs<true, Fma>(bodies, p);
+    else
+        RunPairs<false, Fma>(bodies, p);
+}
+
+__attribute__((target("avx512f,avx512dq,avx512vl,avx2,fma,prefer-vector-width=512")))
+void RunAvx512(SGravityBodies& bodies, const SPairParameters& p)
+{
+    Run<true>(bodies, p);
+}
+
+__attribute__((target("avx2,fma")))
+void RunAvx2(SGravityBodies& bodies, const SPairParameters& p)
+{
+    Run<true>(bodies, p);
+}
+
+void RunBaseline(SGravityBodies& bodies, const SPairParameters& p)
+{
+    Run<false>(bodies, p);
+}
+
+struct SVariant {
+    void (*run)(SGravityBodies&, const SPairParameters&);
+    const char* name;
+};
+
+SVariant ChooseVariant()
+{
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+        __builtin_cpu_supports("avx512vl"))
+        return {RunAvx512, "avx512"};
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) return {RunAvx2, "avx2"};
+    return {RunBaseline, "baseline"};
+}
+
+SVariant& Variant()
+{
+    static SVariant variant = ChooseVariant();
+    return variant;
+}
+
+bool Supports(const char* name)
+{
+    const std::string_view n = name;
+    if (n == "baseline") return true;
+    if (n == "avx2") return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    if (n == "avx512")
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+               __builtin_cpu_supports("avx512vl");
+    return false;
+}
+
+}  // namespace
+
+void AccumulatePairAccelerations(SGravityBodies& bodies, const SPairParameters& parameters)
+{
+    Variant().run(bodies, parameters);
+}
+
+double VectorPow(double x, double e)
+{
+    double yHigh;
+    return PowCore<false>(x, SplitExponent(e), yHigh);
+}
+
+const char* PairLoopVariant()
+{
+    return Variant().name;
+}
+
+bool SetPairLoopVariant(const char* name)
+{
+    __builtin_cpu_init();
+    if (!Supports(name)) return false;
+    const std::string_view n = name;
+    if (n == "avx512")
+        Variant() = {RunAvx512, "avx512"};
+    else if (n == "avx2")
+        Variant() = {RunAvx2, "avx2"};
+    else
+        Variant() = {RunBaseline, "baseline"};
+    return true;
+}
