@@ -67,8 +67,9 @@ CFileLineSource::~CFileLineSource()
 std::size_t CFileLineSource::ReadBytes(char* buffer, std::size_t capacity)
 {
     if (!m_file) return 0;
+    errno = 0;
     const std::size_t n = std::fread(buffer, 1, capacity, m_file);
-    if (n == 0 && std::ferror(m_file)) throw std::runtime_error("read error");
+    if (n == 0 && std::ferror(m_file)) throw std::runtime_error(errno ? std::strerror(errno) : "read error");
     return n;
 }
 
