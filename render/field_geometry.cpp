@@ -1,0 +1,228 @@
+// The field functions and the tracing geometry of CFieldVisualizer; no
+// OpenGL here (the drawing half is render/field_visualizer.cpp).
+#include <algorithm>
+#include <cmath>
+
+#include "render/field_visualizer.h"
+
+namespace {
+
+CVector3D NormalisedOrZero(CVector3D v)
+{
+    if (IsNearZero(v.Length())) return CVector3D();
+    v.Normalize();
+    return v;
+}
+
+}  // namespace
+
+CFieldVisualizer::CFieldVisualizer(const CPlanetArray& planets, const SDrawingSettings& drawing,
+                                   const SEnvironmentSettings& environment, std::uint64_t termBudget)
+    : m_planets(planets), m_drawing(drawing), m_environment(environment), m_termsLeft(termBudget)
+{
+    const std::size_t n = planets.GetSize();
+    m_x.resize(n);
+    m_y.resize(n);
+    m_z.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const CVector3D p = planets[i].CurrentPosition();
+        m_x[i] = p.x;
+        m_y[i] = p.y;
+        m_z[i] = p.z;
+    }
+}
+
+void CFieldVisualizer::Charge() const
+{
+    const std::uint64_t cost = std::max<std::uint64_t>(1, m_x.size());
+    m_termsLeft = m_termsLeft > cost ? m_termsLeft - cost : 0;
+}
+
+CVector3D CFieldVisualizer::RepulsionField(const CVector3D& x, bool normalise) const
+{
+    Charge();
+    const std::size_t n = m_x.size();
+    double sx = 0.0, sy = 0.0, sz = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double dx = x.x - m_x[i];
+        const double dy = x.y - m_y[i];
+        const double dz = x.z - m_z[i];
+        const double d2 = dx * dx + dy * dy + dz * dz;
+        const double d = std::sqrt(d2);
+        const double inverseCube = d < NEAR_ZERO ? 0.0 : 1.0 / (d2 * d);
+        sx += dx * inverseCube;
+        sy += dy * inverseCube;
+        sz += dz * inverseCube;
+    }
+    const CVector3D field(sx, sy, sz);
+    return normalise ? NormalisedOrZero(field) : field;
+}
+
+CVector3D CFieldVisualizer::AttractionField(const CVector3D& x, bool normalise) const
+{
+    // Every term is the negated repulsion term, so the sums are exact negations.
+    const CVector3D field = -RepulsionField(x, false);
+    return normalise ? NormalisedOrZero(field) : field;
+}
+
+double CFieldVisualizer::Potential(const CVector3D& x) const
+{
+    Charge();
+    const std::size_t n = m_x.size();
+    double sum = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double dx = x.x - m_x[i];
+        const double dy = x.y - m_y[i];
+        const double dz = x.z - m_z[i];
+        const double d = std::sqrt(dx * dx + dy * dy + dz * dz);
+        sum += d == 0.0 ? 0.0 : 1.0 / d;
+    }
+    return sum;
+}
+
+void CFieldVisualizer::AttractionAndPotential(const CVector3D& x, CVector3D& field, double& potential) const
+{
+    Charge();
+    Charge();
+    const std::size_t n = m_x.size();
+    double sx = 0.0, sy = 0.0, sz = 0.0, sum = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double dx = x.x - m_x[i];
+        const double dy = x.y - m_y[i];
+        const double dz = x.z - m_z[i];
+        const double d2 = dx * dx + dy * dy + dz * dz;
+        const double d = std::sqrt(d2);
+        const double inverseCube = d < NEAR_ZERO ? 0.0 : 1.0 / (d2 * d);
+        sx += dx * inverseCube;
+        sy += dy * inverseCube;
+        sz += dz * inverseCube;
+        sum += d == 0.0 ? 0.0 : 1.0 / d;
+    }
+    field = -CVector3D(sx, sy, sz);
+    potential = sum;
+}
+
+CVector3D CFieldVisualizer::FieldLineDirection(const CVector3D& x, std::size_t own, std::ptrdiff_t& hit) const
+{
+    Charge();
+    hit = -1;
+    const std::size_t n = m_x.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const double dx = x.x - m_x[i];
+        const double dy = x.y - m_y[i];
+        const double dz = x.z - m_z[i];
+        if (std::sqrt(dx * dx + dy * dy + dz * dz) < FieldLineHitDistance) {
+            hit = static_cast<std::ptrdiff_t>(i);
+            return CVector3D();
+        }
+    }
+    double sx = 0.0, sy = 0.0, sz = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double dx = x.x - m_x[i];
+        const double dy = x.y - m_y[i];
+        const double dz = x.z - m_z[i];
+        const double d2 = dx * dx + dy * dy + dz * dz;
+        const double d = std::sqrt(d2);
+        const double sign = i == own ? 1.0 : -1.0;
+        const double weight = d < NEAR_ZERO ? 0.0 : sign / (d2 * d);
+        sx += dx * weight;
+        sy += dy * weight;
+        sz += dz * weight;
+    }
+    return NormalisedOrZero(CVector3D(sx, sy, sz));
+}
+
+std::ptrdiff_t CFieldVisualizer::ComputeFieldLine(std::size_t planet, const CVector3D& direction,
+                                                  std::vector<CVector3D>& vertices) const
+{
+    vertices.clear();
+    if (planet >= m_x.size()) return -1;
+    CVector3D p(m_x[planet], m_y[planet], m_z[planet]);
+    vertices.push_back(p);
+    p += FieldLineStep * direction;
+    vertices.push_back(p);
+    for (int n = 2; n <= FieldLineMaxSteps && HasBudget(); ++n) {
+        std::ptrdiff_t hit;
+        const CVector3D v = FieldLineDirection(p, planet, hit);
+        if (hit >= 0) {
+            const auto h = static_cast<std::size_t>(hit);
+            vertices.emplace_back(m_x[h], m_y[h], m_z[h]);
+            return hit;
+        }
+        p += FieldLineStep * v;
+        vertices.push_back(p);
+    }
+    return -1;
+}
+
+CVector3D CFieldVisualizer::FindContourStart(double level, std::size_t planet, double z) const
+{
+    if (planet >= m_x.size()) return CVector3D(0.0, 0.0, z);
+    CVector3D p(m_x[planet], m_y[planet], m_z[planet]);
+    const CVector3D w = AttractionField(p, true);
+    const double planetZ = p.z;
+    p.z = z;
+    const double r = std::sqrt(1.0 / level) - std::fabs(planetZ - z);
+    if (r >= 0.0) {
+        p.x -= r * w.x;
+        p.y -= r * w.y;
+    }
+    return p;
+}
+
+bool CFieldVisualizer::RefineToLevel(CVector3D& p, double level) const
+{
+    for (int iteration = 1; iteration <= RefineIterations; ++iteration) {
+        if (!HasBudget()) return false;
+        CVector3D g;
+        double V;
+        AttractionAndPotential(p, g, V);
+        g.z = 0.0;
+        const double delta = V - level;
+        const double gradient = g.Length();
+        if (std::fabs(delta) > 1e-7 && !IsNearZero(gradient)) p -= (delta / gradient) * g;
+        if (std::fabs(delta) <= 0.01) return iteration < RefineIterations;
+    }
+    return false;
+}
+
+void CFieldVisualizer::ComputeContour(const CVector3D& start, std::vector<CVector3D>& vertices) const
+{
+    vertices.clear();
+    vertices.push_back(start);
+    CVector3D p = start;
+    CVector3D previous;
+    double turned = 0.0;
+    for (int step = 0; step < ContourMaxSteps && HasBudget(); ++step) {
+        const CVector3D a = AttractionField(p, true);
+        const CVector3D t(a.y, -a.x, 0.0);
+        if (turned < ContourClosingTurn) turned += previous.AngleTo(t);
+        previous = t;
+        const CVector3D middle = p + 0.5 * ContourStep * t;
+        const CVector3D b = AttractionField(middle, true);
+        p += ContourStep * CVector3D(b.y, -b.x, 0.0);
+        vertices.push_back(p);
+        if (turned > ContourClosingTurn && (p - start).Length() < ContourStep) {
+            vertices.push_back(start);
+            return;
+        }
+    }
+}
+
+float CFieldVisualizer::FieldStrengthPointSize(const CVector3D& field)
+{
+    return static_cast<float>(static_cast<float>(field.Length()) * 10.0);
+}
+
+float CFieldVisualizer::FieldLineAlpha(std::size_t vertex)
+{
+    if (vertex <= 1) return 1.0f;
+    return static_cast<float>(1.0 - static_cast<double>(vertex - 1) / 75.0);
+}
+
+std::vector<double> CFieldVisualizer::ContourLevels()
+{
+    std::vector<double> levels;
+    for (double level = 0.8; level > 0.05; level -= 0.15) levels.push_back(level);
+    return levels;
+}

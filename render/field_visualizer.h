@@ -1,0 +1,108 @@
+// Pictures of the planets' field for the environment pass: field lines
+// leaving every planet (kind 1), equipotential contours in horizontal planes
+// (kind 2), a lattice of direction segments (3) and a lattice of points sized
+// by field strength (4).
+//
+// The field is a picture of the geometry only: every planet is a unit source
+// with an inverse-square law, whatever its mass and the simulation settings.
+// Everything is computed in model units from the planets' current positions;
+// only emitted vertices are multiplied by EffectiveScale, and the rotating
+// reference frame does not apply.
+//
+// The field functions and the tracing geometry (render/field_geometry.cpp)
+// need no OpenGL; the Draw and Trace operations (render/field_visualizer.cpp)
+// only emit what they compute. Built on the stack for one pass.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "model/planet_array.h"
+#include "model/settings.h"
+
+class CFieldVisualizer {
+public:
+    // One evaluation of a field function costs one term per planet. A frame
+    // stops tracing once this many terms are spent, so no planet count can
+    // make a frame take unbounded time; the pictures of sane systems (tens of
+    // planets) stay far below it.
+    static constexpr std::uint64_t MaxTermsPerFrame = std::uint64_t{1} << 28;
+
+    static constexpr double FieldLineStep = 0.25;        // model units per step
+    static constexpr int FieldLineMaxSteps = 76;         // vertices after the start: 77 at most
+    static constexpr double FieldLineHitDistance = 0.15; // a line ends this close to a planet
+    static constexpr int RefineIterations = 40;
+    static constexpr int ContourMaxSteps = 501;
+    static constexpr double ContourStep = 0.25;
+    static constexpr double ContourClosingTurn = 5.497787296772003;  // 1.75 pi in single precision
+    static constexpr int LatticeExtent = 5;              // lattice of -5..5 on each axis
+
+    // termBudget: planet terms this pass may spend (tests lower it).
+    CFieldVisualizer(const CPlanetArray& planets, const SDrawingSettings& drawing,
+                     const SEnvironmentSettings& environment, std::uint64_t termBudget = MaxTermsPerFrame);
+
+    // Sum of (x - P) / d^3 over the planets not within NEAR_ZERO of x; when
+    // normalise is set, divided by its length (zero when that is near zero).
+    CVector3D RepulsionField(const CVector3D& x, bool normalise) const;
+    // Sum of (P - x) / d^3, normalised the same way when asked.
+    CVector3D AttractionField(const CVector3D& x, bool normalise) const;
+    // Sum of 1 / d over the planets not exactly at x.
+    double Potential(const CVector3D& x) const;
+    // Direction a field line of planet `own` takes at x: away from its own
+    // planet and towards the others, normalised. Zero when x is within 0.15
+    // of a planet; `hit` then receives the first such index, else -1.
+    CVector3D FieldLineDirection(const CVector3D& x, std::size_t own, std::ptrdiff_t& hit) const;
+
+    // Vertices (model units) of the field line leaving planet `planet` along
+    // `direction`: the centre, a first step, then steps along the field; a
+    // line that comes within 0.15 of a planet ends in that planet's centre.
+    // Returns the hit planet or -1.
+    std::ptrdiff_t ComputeFieldLine(std::size_t planet, const CVector3D& direction,
+                                    std::vector<CVector3D>& vertices) const;
+    // Start of the contour of `level` around `planet` in the plane at height z.
+    CVector3D FindContourStart(double level, std::size_t planet, double z) const;
+    // Moves p within its horizontal plane towards Potential = level; true when
+    // the level was met within 0.01 before the last of the 40 iterations.
+    bool RefineToLevel(CVector3D& p, double level) const;
+    // Vertices (model units) of the contour through start: start, up to 501
+    // midpoint steps along the level line, and start again when it closed.
+    void ComputeContour(const CVector3D& start, std::vector<CVector3D>& vertices) const;
+
+    // Point size of kind 4 for a field f: |f| in single precision, times 10
+    // in single precision.
+    static float FieldStrengthPointSize(const CVector3D& field);
+    // Alpha of the k-th vertex of a field line (single precision): 1 for the
+    // centre and the first step, then falling by 1/75 per vertex.
+    static float FieldLineAlpha(std::size_t vertex);
+    // The five contour levels, from 0.8 down by 0.15.
+    static std::vector<double> ContourLevels();
+
+    // Terms still available to this frame.
+    std::uint64_t TermsLeft() const { return m_termsLeft; }
+    bool HasBudget() const { return m_termsLeft > 0; }
+
+    // Drawing (OpenGL), by FieldVisualizationType: 1 field lines,
+    // 2 equipotentials, 3 directions, 4 strengths; anything else nothing.
+    void DrawFieldVisualization();
+    void DrawFieldLines();
+    void TraceFieldLine(std::size_t planet, const CVector3D& direction);
+    void DrawEquipotentials();
+    void DrawEquipotentialsAtHeight(double z);
+    void TraceContour(const CVector3D& start);
+    void DrawFieldDirections();
+    void DrawFieldStrengths();
+
+private:
+    void Charge() const;
+    // Attraction field (not normalised, z kept) and potential in one pass.
+    void AttractionAndPotential(const CVector3D& x, CVector3D& field, double& potential) const;
+
+    const CPlanetArray& m_planets;
+    const SDrawingSettings& m_drawing;
+    const SEnvironmentSettings& m_environment;
+    // Current positions, taken once when the visualizer is built.
+    std::vector<double> m_x, m_y, m_z;
+    mutable std::uint64_t m_termsLeft;
+    std::vector<CVector3D> m_vertices;  // reused by the traces of one pass
+};

@@ -1,0 +1,166 @@
+#include "render/solar_plane_geometry.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// sqrt(2 pi) in single precision, the Gaussian's normalisation.
+const double GaussianSigma = static_cast<float>(std::sqrt(6.2831854820251465));
+
+// Spokes are laid while the accumulated angle stays below 2 pi in single
+// precision plus a small margin, so the last spoke closes the disk.
+constexpr double SpokeAngleLimit = 6.283185482025247;
+
+// trunc(value) bounded to [low, high]; NaN gives low.
+int TruncateBounded(double value, int low, int high)
+{
+    if (!(value > low)) return low;
+    if (value >= high) return high;
+    return std::max(low, static_cast<int>(value));
+}
+
+}  // namespace
+
+SSolarPlaneLayout ComputeSolarPlaneLayout(const CSolarPlane& plane)
+{
+    SSolarPlaneLayout layout;
+    const double resolution = plane.Resolution;
+    if (plane.Disk) {
+        layout.Divisions = TruncateBounded(resolution, 3, MaxSolarPlaneDivisions);
+        // 2 R / 5 of the bounded resolution, so rings keep their proportion.
+        const double bounded = std::isnan(resolution) ? 0.0 : std::min(resolution, double{MaxSolarPlaneDivisions});
+        layout.Rings = TruncateBounded(2.0 * bounded / 5.0, 1, MaxSolarPlaneDivisions);
+        layout.Extent = plane.Size > 0.0 ? std::min(plane.Size, 100.0) : 0.0;
+    } else {
+        layout.Divisions = TruncateBounded(resolution, 1, MaxSolarPlaneDivisions);
+        layout.Rings = layout.Divisions;
+        layout.Extent = std::isnan(plane.Size) ? 0.0 : std::clamp(plane.Size, -MaxSquarePlaneSize, MaxSquarePlaneSize);
+    }
+
+    const CVector3D up(0.0, 0.0, 1.0);
+    layout.Axis = plane.Normal.Cross(up);
+    layout.Angle = -RadiansToDegrees(plane.Normal.AngleTo(up));
+    // Along -z the cross product vanishes while the angle is 180 degrees:
+    // any axis within the plane turns +z onto the normal; take x.
+    if (IsNearZero(layout.Axis.Length()) && layout.Angle != 0.0) layout.Axis = CVector3D(1.0, 0.0, 0.0);
+    return layout;
+}
+
+std::vector<double> SolarPlaneSpokeAngles(int divisions)
+{
+    std::vector<double> angles;
+    const double delta = 360.0 / divisions / 180.0 * PI_SINGLE;
+    for (double theta = 0.0; theta < SpokeAngleLimit; theta += delta) angles.push_back(theta);
+    return angles;
+}
+
+void BuildSolarPlaneGrid(const CSolarPlane& plane, const SSolarPlaneLayout& layout, CVector3DArray& grid)
+{
+    const int d = layout.Divisions;
+    const int e = layout.Rings;
+    const double g = layout.Extent;
+    grid.SetSize(0);
+    grid.Reserve(static_cast<std::size_t>(d + 2) * static_cast<std::size_t>(e + 1));
+    auto add = [&](CVector3D point) {
+        point.RotateAbout(layout.Axis, layout.Angle);
+        grid.Add(point);
+    };
+    if (plane.Disk) {
+        for (const double theta : SolarPlaneSpokeAngles(d)) {
+            const double c = std::cos(theta);
+            const double s = std::sin(theta);
+            for (int j = 0; j <= e; ++j) add(CVector3D(j * g * c / e, j * g * s / e, 0.0));
+        }
+    } else {
+        for (int r = 0; r <= d; ++r)
+            for (int k = 0; k <= e; ++k)
+                add(CVector3D(1.4 * (r - 0.5 * d) * g / d, 1.4 * (k - 0.5 * e) * g / e, 0.0));
+    }
+}
+
+std::size_t WarpPlanetCount(std::size_t gridPoints, std::size_t planets)
+{
+    if (gridPoints == 0) return planets;
+    return std::min(planets, std::max<std::size_t>(1, MaxWarpTerms / gridPoints));
+}
+
+void WarpSolarPlaneOutOfPlane(const CSolarPlane& plane, const CPlanetArray& planets, double scale,
+                              const CVector3DArray& grid, CVector3DArray& displaced)
+{
+    const double L = plane.WarpLocalization;
+    if (IsNearZero(L)) return;
+    const double m = IsNearZero(planets.LargestAbsMass) ? 1.0 : planets.LargestAbsMass;
+    const double twoL2 = 2.0 * L * L;
+    const std::size_t count = grid.GetSize();
+    const CVector3D* flat = grid.GetData();
+    CVector3D* moved = displaced.GetData();
+    const std::size_t used = WarpPlanetCount(count, planets.GetSize());
+    for (std::size_t i = 0; i < used; ++i) {
+        const CPlanet& planet = planets[i];
+        const double w = 2.0 * planet.Mass / m;
+        const double A = ClampedLerp(w, w > 0.0 ? 2.0 : -2.0, plane.WarpScaling) * plane.WarpScalingFactor;
+        const double peak = A / (L * GaussianSigma);
+        const CVector3D P = planet.CurrentPosition() * scale;
+        for (std::size_t k = 0; k < count; ++k) {
+            const CVector3D v = flat[k] - P;
+            const double D = peak * std::exp(-v.Dot(v) / twoL2);
+            moved[k] -= D * plane.Normal;
+        }
+    }
+}
+
+void WarpSolarPlaneInPlane(const CSolarPlane& plane, const CPlanetArray& planets, double scale,
+                           const CVector3DArray& grid, CVector3DArray& displaced)
+{
+    const double L = plane.WarpLocalization;
+    if (IsNearZero(L) || planets.IsEmpty()) return;
+    const double twoL2 = 2.0 * L * L;
+    const double weight = plane.WarpScalingFactor / (GaussianSigma * L);
+    const std::size_t count = grid.GetSize();
+    const CVector3D* flat = grid.GetData();
+    CVector3D* moved = displaced.GetData();
+    const std::size_t used = WarpPlanetCount(count, planets.GetSize());
+
+    // Scene positions and radii once per draw, not once per grid point.
+    std::vector<CVector3D> positions(used);
+    std::vector<double> radii(used);
+    for (std::size_t i = 0; i < used; ++i) {
+        positions[i] = planets[i].CurrentPosition() * scale;
+        radii[i] = planets[i].Radius;
+    }
+
+    for (std::size_t k = 0; k < count; ++k) {
+        const CVector3D G = flat[k];
+        CVector3D sum;
+        double nearest = (positions[0] - G).Length();
+        for (std::size_t i = 0; i < used; ++i) {
+            CVector3D v = positions[i] - G;
+            const double distance = v.Length();
+            const double D = std::exp(-distance * distance / twoL2) * weight * radii[i];
+            v.Normalize();  // left as it is when the planet sits on the point
+            sum += D * v;
+            if (distance < nearest) nearest = distance;
+        }
+        const double length = sum.Length();
+        if (length > nearest) {
+            if (IsNearZero(length))
+                sum *= nearest;
+            else
+                sum *= nearest / length;
+        }
+        sum.RemoveComponentAlong(plane.Normal);
+        moved[k] += sum;
+    }
+}
+
+void WarpSolarPlane(const CSolarPlane& plane, const CPlanetArray& planets, double scale,
+                    const CVector3DArray& grid, CVector3DArray& displaced)
+{
+    displaced = grid;
+    if (!plane.Warp) return;
+    if (plane.WarpOutOfPlane)
+        WarpSolarPlaneOutOfPlane(plane, planets, scale, grid, displaced);
+    else
+        WarpSolarPlaneInPlane(plane, planets, scale, grid, displaced);
+}

@@ -1,0 +1,66 @@
+// Geometry of a solar plane, without OpenGL: the derived grid sizes, the
+// orientation that turns +z onto the plane's normal, the polar and square
+// grids, and the two warps that bend a grid towards the planets. The drawing
+// code (render/solar_plane.cpp) only emits what these functions compute.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "model/planet_array.h"
+#include "model/solar_plane.h"
+
+// Bounds on what a file can make one draw cost; far above any sane plane
+// (the default Resolution is 48). The stored values are never changed.
+inline constexpr int MaxSolarPlaneDivisions = 512;        // spokes or grid rows
+inline constexpr double MaxSquarePlaneSize = 1.0e6;       // |Size| of a square grid
+inline constexpr std::size_t MaxWarpTerms = std::size_t{1} << 24;  // grid points x planets per warp
+
+struct SSolarPlaneLayout {
+    int Divisions = 3;    // d: spokes of a disk, rows (and columns) of a square grid
+    int Rings = 1;        // e: rings of a disk, columns of a square grid
+    double Extent = 0.0;  // g: disk radius (Size clamped to [0, 100]); Size for a square
+    CVector3D Axis;       // rotation axis that turns +z onto the normal
+    double Angle = 0.0;   // rotation angle in degrees
+};
+
+// d, e, g, the axis and the angle of a plane. Resolution is truncated
+// toward zero and bounded to MaxSolarPlaneDivisions (NaN counts as the
+// smallest grid); a square grid's Size is bounded to +-MaxSquarePlaneSize,
+// NaN Size counts as 0. A normal along -z, for which Normal x z vanishes,
+// is turned over about the x axis.
+SSolarPlaneLayout ComputeSolarPlaneLayout(const CSolarPlane& plane);
+
+// Angles of the spokes of a disk of d divisions: 0, delta, 2 delta, ...
+// accumulated while below 2 pi (single precision, plus a small margin).
+// Within the division bound this always gives d + 1 spokes, the last one
+// closing the disk.
+std::vector<double> SolarPlaneSpokeAngles(int divisions);
+
+// The grid in row order, each row Rings + 1 points, every point already
+// turned onto the plane. A disk has one row per spoke: Divisions + 1 spokes
+// from angle 0 round to 2 pi, points from the centre outwards. A square has
+// Divisions + 1 rows, 1.4 Size wide, centred on the origin.
+void BuildSolarPlaneGrid(const CSolarPlane& plane, const SSolarPlaneLayout& layout, CVector3DArray& grid);
+
+// Number of planets a warp of a grid of this many points takes into account:
+// all of them, unless grid points x planets would pass MaxWarpTerms.
+std::size_t WarpPlanetCount(std::size_t gridPoints, std::size_t planets);
+
+// Gaussian wells out of the plane: every planet moves every displaced point
+// against the normal by A / (L sigma) exp(-|G - P|^2 / (2 L^2)), measured on
+// the flat grid G. `displaced` must have the grid's size. A near-zero
+// WarpLocalization L leaves the grid flat.
+void WarpSolarPlaneOutOfPlane(const CSolarPlane& plane, const CPlanetArray& planets, double scale,
+                              const CVector3DArray& grid, CVector3DArray& displaced);
+
+// Pull within the plane towards the planets, weighted by radius; no point
+// is pulled further than its nearest planet. A near-zero WarpLocalization
+// leaves the grid flat.
+void WarpSolarPlaneInPlane(const CSolarPlane& plane, const CPlanetArray& planets, double scale,
+                           const CVector3DArray& grid, CVector3DArray& displaced);
+
+// The warp the plane asks for (none when Warp is off): grid copied into
+// displaced, then displaced.
+void WarpSolarPlane(const CSolarPlane& plane, const CPlanetArray& planets, double scale,
+                    const CVector3DArray& grid, CVector3DArray& displaced);
