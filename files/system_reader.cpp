@@ -306,7 +306,8 @@ private:
         // and the section reads on.
         auto nameLine = [&](const SFields& fields) {
             if (fields.Key != "Name") return false;
-            if (ReadQuotedName(m_line, planet.Name) == EValueRead::Failed)
+            ReadQuotedName(m_line, planet.Name);
+            if (m_line.find('"') == std::string_view::npos)
                 Note(EReadNoteKind::BadValue, "Planet", "Name: no name in double quotes; the empty name used");
             return true;
         };
