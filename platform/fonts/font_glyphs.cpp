@@ -6,6 +6,9 @@
 #include FT_FREETYPE_H
 
 #include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
 
 #include "render/windows1252.h"
 
@@ -104,5 +107,22 @@ bool RasteriseGlyphs(const std::string& family, int pixelHeight, SGlyphSet& out)
 
 GlyphRasteriser MakeSystemGlyphRasteriser()
 {
-    return [](int pixelHeight, SGlyphSet& out) { return RasteriseGlyphs("Arial", pixelHeight, out); };
+    // Each height is rasterised once per process and shared by every
+    // renderer (a saver preview and its full-screen run, tests).
+    return [](int pixelHeight, SGlyphSet& out) {
+        static std::mutex mutex;
+        static std::map<int, std::shared_ptr<const SGlyphSet>> cache;
+        std::lock_guard<std::mutex> lock(mutex);
+        auto& entry = cache[pixelHeight];
+        if (!entry) {
+            auto set = std::make_shared<SGlyphSet>();
+            if (!RasteriseGlyphs("Arial", pixelHeight, *set)) {
+                cache.erase(pixelHeight);
+                return false;
+            }
+            entry = std::move(set);
+        }
+        out = *entry;
+        return true;
+    };
 }

@@ -1,0 +1,223 @@
+// Backdrop and overlays: stars, axes, labels, fonts and status text.
+#include "render/environment_renderer.h"
+
+#include <GL/gl.h>
+
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+
+#include "render/gl_material.h"
+#include "render/vectors.h"
+#include "render/windows1252.h"
+
+namespace {
+
+// A linear congruential generator of integers 0..32767 (the classic C
+// library constants), seeded from the clock at each star field rebuild.
+std::uint32_t StarRandomState = 1;
+
+// Builds 255 bitmap lists from a glyph set, byte v into list base + v.
+void CompileFont(GLuint base, const SGlyphSet& set)
+{
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_LSB_FIRST, GL_FALSE);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    for (int code = 0; code < GlyphCount; ++code) {
+        const SGlyphBitmap& glyph = set.Glyphs[static_cast<std::size_t>(code)];
+        const bool hasBits = glyph.Width > 0 && glyph.Height > 0 &&
+                             glyph.Bits.size() >= static_cast<std::size_t>((glyph.Width + 7) / 8 * glyph.Height);
+        glNewList(base + static_cast<GLuint>(code), GL_COMPILE);
+        glBitmap(hasBits ? glyph.Width : 0, hasBits ? glyph.Height : 0, glyph.XOrigin, glyph.YOrigin,
+                 glyph.XAdvance, 0.0f, hasBits ? glyph.Bits.data() : nullptr);
+        glEndList();
+    }
+    glPopClientAttrib();
+}
+
+}  // namespace
+
+void SeedStarRandom(std::uint32_t seed)
+{
+    StarRandomState = seed;
+}
+
+int NextStarRandom()
+{
+    StarRandomState = StarRandomState * 214013u + 2531011u;
+    return static_cast<int>((StarRandomState >> 16) & 0x7FFFu);
+}
+
+bool ShellStarDistribution(double x, double y, double z)
+{
+    return std::sqrt(x * x + y * y + z * z) <= 1000.0;
+}
+
+bool DiskStarDistribution(double x, double y, double z)
+{
+    const int r = NextStarRandom();
+    if (r / 32767.0 > 0.9925) return true;
+    const double rho = std::sqrt(x * x + y * y) / 100.0;
+    const double s = static_cast<double>(static_cast<float>(std::sqrt(6.2831854820251465)));
+    const double h = (1.0 / (s * 3.5)) * 750.0 * std::exp(-rho * rho / 24.5);
+    return h > std::fabs(z);
+}
+
+CEnvironmentRenderer::CEnvironmentRenderer(SEnvironmentSettings& environment, SDrawingSettings& drawing,
+                                           CSystemDocument& document, CPlanetArray& planets,
+                                           CSimulationEngine& engine)
+    : m_environment(environment), m_drawing(drawing), m_document(document), m_planets(planets), m_engine(engine)
+{
+}
+
+CEnvironmentRenderer::~CEnvironmentRenderer()
+{
+    if (StarListName != -1) glDeleteLists(static_cast<GLuint>(StarListName), 1);
+    if (StatusFontBase != -1) glDeleteLists(static_cast<GLuint>(StatusFontBase), GlyphCount);
+    if (LabelFontBase != -1) glDeleteLists(static_cast<GLuint>(LabelFontBase), GlyphCount);
+}
+
+void CEnvironmentRenderer::DrawEnvironment()
+{
+    // Solar planes and field visualisation are drawn first, here, by their
+    // own passes (render/solar_plane*, render/field_*), once those exist.
+    if (m_environment.AxesDisplay) DrawAxes();
+    if (m_environment.AxesLabelsDisplay) DrawAxisLabels();
+    if (m_environment.StarsDisplay) DrawStars();
+}
+
+void CEnvironmentRenderer::DrawStars()
+{
+    ApplyMaterial(ContrastMaterial(m_environment.ReverseBackground));
+    if (StarListName != -1) {
+        if (!StarFieldNeedsRebuild) {
+            glCallList(static_cast<GLuint>(StarListName));
+            glGetError();
+            return;
+        }
+        glDeleteLists(static_cast<GLuint>(StarListName), 1);
+        StarListName = -1;
+    }
+    StarDistribution = m_environment.StarDistribution == 0 ? ShellStarDistribution : DiskStarDistribution;
+    SeedStarRandom(static_cast<std::uint32_t>(std::time(nullptr)));
+    const GLuint list = glGenLists(1);
+    if (list == 0) return;
+    StarListName = static_cast<std::int32_t>(list);
+    // Bounded so that a file cannot make the rebuild take unbounded time.
+    const std::int32_t wanted = m_environment.StarsNumber < MaxStars ? m_environment.StarsNumber : MaxStars;
+    glNewList(list, GL_COMPILE_AND_EXECUTE);
+    glPushAttrib(GL_POINT_BIT);
+    std::int32_t placed = 0;
+    while (placed < wanted) {
+        const int x = NextStarRandom() % 2000 - 1000;
+        const int y = NextStarRandom() % 2000 - 1000;
+        const int z = NextStarRandom() % 2000 - 1000;
+        if (!StarDistribution(x, y, z)) continue;
+        const double d = std::sqrt(static_cast<double>(x) * x + static_cast<double>(y) * y + static_cast<double>(z) * z);
+        if (d < 100.0 || d > 1000.0) continue;
+        ++placed;
+        const int r = NextStarRandom();
+        glPointSize(static_cast<float>((r % 6 + 2) / 2.5));
+        glBegin(GL_POINTS);
+        glVertex3i(x, y, z);
+        glEnd();
+    }
+    glPopAttrib();
+    StarCount = placed;
+    StarFieldNeedsRebuild = false;
+    glEndList();
+}
+
+void CEnvironmentRenderer::DrawAxes()
+{
+    glPushAttrib(GL_ENABLE_BIT | GL_LIGHTING_BIT);
+    glPushMatrix();
+    glEnable(GL_NORMALIZE);
+    const float a = static_cast<float>(m_drawing.LightingAmbient);
+    const GLfloat ambient[4] = {a, a, a, 1.0f};
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
+    static const GLfloat grey[4] = {0.8f, 0.8f, 0.8f, 1.0f};
+    const GLfloat eye[4] = {static_cast<float>(EyePosition.x), static_cast<float>(EyePosition.y),
+                            static_cast<float>(EyePosition.z), 1.0f};
+    glLightfv(GL_LIGHT5, GL_DIFFUSE, grey);
+    glLightfv(GL_LIGHT5, GL_POSITION, eye);
+    glEnable(GL_LIGHT5);
+    ApplyMaterial(AxesMaterial());
+    glScaled(10.0, 10.0, 10.0);
+    DrawArrow(false);  // +z
+    glRotated(-90.0, 1.0, 0.0, 0.0);
+    DrawArrow(false);  // +y
+    glRotated(90.0, 0.0, 1.0, 0.0);
+    DrawArrow(false);  // +x
+    glPopMatrix();
+    glPopAttrib();
+}
+
+void CEnvironmentRenderer::DrawText(std::int32_t base, const std::string& bytes)
+{
+    if (base == -1 || bytes.empty()) return;  // no fonts: nothing to draw with
+    glListBase(static_cast<GLuint>(base));
+    glCallLists(static_cast<GLsizei>(bytes.size()), GL_UNSIGNED_BYTE, bytes.data());
+}
+
+void CEnvironmentRenderer::DrawAxisLabels()
+{
+    glPushAttrib(GL_POLYGON_BIT);
+    ApplyMaterial(AxesMaterial());
+    MakeFonts();
+    glRasterPos3d(10.0, 0.0, 0.0);
+    DrawText(LabelFontBase, "X");
+    glRasterPos3d(0.0, 10.0, 0.0);
+    DrawText(LabelFontBase, "Y");
+    glRasterPos3d(0.0, 0.0, 10.0);
+    DrawText(LabelFontBase, "Z");
+    glPopAttrib();
+}
+
+void CEnvironmentRenderer::MakeFonts()
+{
+    if (FontsMade) return;
+    if (glGetString(GL_VERSION) == nullptr) return;  // no current context
+    const GLuint statusBase = glGenLists(GlyphCount);
+    const GLuint labelBase = glGenLists(GlyphCount);
+    if (statusBase == 0 || labelBase == 0) {
+        if (statusBase != 0) glDeleteLists(statusBase, GlyphCount);
+        if (labelBase != 0) glDeleteLists(labelBase, GlyphCount);
+        return;
+    }
+    auto glyphs = std::make_unique<SGlyphSet>();
+    for (const auto& [height, base] : {std::pair{StatusFontHeight, statusBase}, std::pair{LabelFontHeight, labelBase}}) {
+        *glyphs = SGlyphSet();
+        // Without a face the lists stay empty: texts then draw nothing.
+        if (m_rasteriser) m_rasteriser(height, *glyphs);
+        CompileFont(base, *glyphs);
+    }
+    StatusFontBase = static_cast<std::int32_t>(statusBase);
+    LabelFontBase = static_cast<std::int32_t>(labelBase);
+    FontsMade = true;
+}
+
+void CEnvironmentRenderer::DrawStatusText(const std::string& status)
+{
+    ApplyMaterial(ContrastMaterial(m_environment.ReverseBackground));
+    MakeFonts();
+    const bool collisionsOn = m_document.SimulationSettings.CollisionType != 2;
+    const bool secondLine = !status.empty() || collisionsOn;
+    char line[96];
+    std::snprintf(line, sizeof line, "Simulation Step: %d of %d", m_engine.StepCount,
+                  m_document.SimulationSettings.MaxSimulationSteps);
+    glRasterPos2i(10, secondLine ? 30 : 10);
+    DrawText(StatusFontBase, line);
+    if (!status.empty()) {
+        glRasterPos2i(10, 10);
+        DrawText(StatusFontBase, TextForBitmapFont(status));
+    } else if (collisionsOn) {
+        std::snprintf(line, sizeof line, "Number of Collisions: %d", m_planets.CollisionCount);
+        glRasterPos2i(10, 10);
+        DrawText(StatusFontBase, line);
+    }
+}

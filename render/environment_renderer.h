@@ -1,0 +1,76 @@
+// The environment of every frame: solar planes and field pictures (drawn by
+// their own passes), the coordinate axes with their labels, the star field,
+// and the status overlay with its bitmap fonts.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/simulation_engine.h"
+#include "model/planet_array.h"
+#include "model/settings.h"
+#include "model/system_document.h"
+#include "model/vector3d.h"
+#include "render/glyph_set.h"
+
+// Star placement tests on a candidate position (scene units).
+using StarDistributionFunction = bool (*)(double x, double y, double z);
+
+// Draws 0..32767 from the star generator (used by DiskStarDistribution).
+int NextStarRandom();
+// Seeds the star generator.
+void SeedStarRandom(std::uint32_t seed);
+
+// Accepts everything within 1000 of the origin: an even spherical shell.
+bool ShellStarDistribution(double x, double y, double z);
+// A disk about the x-y plane, thinning away from the z axis, plus about
+// 0.75 % of all candidates anywhere; draws one random number.
+bool DiskStarDistribution(double x, double y, double z);
+
+class CEnvironmentRenderer {
+public:
+    // Most stars a file can ask for (the default is 6000).
+    static constexpr std::int32_t MaxStars = 200000;
+    static constexpr int StatusFontHeight = 12;  // pixels
+    static constexpr int LabelFontHeight = 36;
+
+    CEnvironmentRenderer(SEnvironmentSettings& environment, SDrawingSettings& drawing, CSystemDocument& document,
+                         CPlanetArray& planets, CSimulationEngine& engine);
+    CEnvironmentRenderer(const CEnvironmentRenderer&) = delete;
+    CEnvironmentRenderer& operator=(const CEnvironmentRenderer&) = delete;
+    // Deletes the star and font lists; their context must be current.
+    ~CEnvironmentRenderer();
+
+    // The host's source of glyph bitmaps for MakeFonts; without one the
+    // fonts are empty and texts draw nothing.
+    void SetGlyphRasteriser(GlyphRasteriser rasteriser) { m_rasteriser = std::move(rasteriser); }
+
+    // Solar planes, field visualisation, axes, labels, stars, in that order.
+    void DrawEnvironment();
+    void DrawStars();
+    void DrawAxes();
+    void DrawAxisLabels();
+    // Builds the 12- and 36-pixel fonts once a context is current.
+    void MakeFonts();
+    // Step counter and status (or collision count) lines, bottom left.
+    void DrawStatusText(const std::string& status);
+
+    CVector3D EyePosition;                // copied in by the scene renderer before each pass
+    std::int32_t StarListName = -1;       // -1 while no list exists
+    bool StarFieldNeedsRebuild = true;    // set by InvalidateStarField
+    StarDistributionFunction StarDistribution = DiskStarDistribution;
+    std::int32_t StatusFontBase = -1;     // first of 255 lists, 12-pixel font
+    std::int32_t LabelFontBase = -1;      // first of 255 lists, 36-pixel font
+    bool FontsMade = false;
+    std::int32_t StarCount = 0;           // stars in the current list
+
+private:
+    void DrawText(std::int32_t base, const std::string& bytes);
+
+    SEnvironmentSettings& m_environment;
+    SDrawingSettings& m_drawing;
+    CSystemDocument& m_document;
+    CPlanetArray& m_planets;
+    CSimulationEngine& m_engine;
+    GlyphRasteriser m_rasteriser;
+};

@@ -1,0 +1,87 @@
+// The scene renderer: one complete frame of the loaded system with OpenGL
+// and GLU — projection, camera, the environment, the planet pass, test
+// particles and the status overlay — and the per-step reference-frame update.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/reference_frame.h"
+#include "engine/simulation_engine.h"
+#include "model/planet_array.h"
+#include "model/settings.h"
+#include "model/system_document.h"
+#include "render/environment_renderer.h"
+#include "render/sphere_cache.h"
+
+// A window client rectangle; width is right - left, height bottom - top.
+struct SViewportRect {
+    std::int32_t left = 0;
+    std::int32_t top = 0;
+    std::int32_t right = 0;
+    std::int32_t bottom = 0;
+};
+
+class CSceneRenderer {
+public:
+    CSceneRenderer(CPlanetArray& planets, CTestParticleSetArray& testParticleSets, CSimulationEngine& engine,
+                   CSystemDocument& document, SDrawingSettings& drawing, SEnvironmentSettings& environment,
+                   SViewControls& view, SFunControls& fun);
+    // Wired to the members of a document.
+    CSceneRenderer(CSystemDocument& document, CSimulationEngine& engine);
+    CSceneRenderer(const CSceneRenderer&) = delete;
+    CSceneRenderer& operator=(const CSceneRenderer&) = delete;
+
+    void SetViewportRect(const SViewportRect& rect) { m_viewport = rect; }
+    const SViewportRect& GetViewportRect() const { return m_viewport; }
+
+    // The next star pass builds a new star field.
+    void InvalidateStarField() { Environment.StarFieldNeedsRebuild = true; }
+
+    // Draws one frame seen from the given view position, with the status
+    // text in the bottom-left corner. The caller swaps buffers afterwards.
+    void RenderFrame(const CVector3D& viewPosition, const std::string& status);
+
+    // Viewport and perspective for a width x height window; nothing for a
+    // height of 0 or less.
+    void SetProjection(int width, int height);
+    // The camera of the view controls: computes the eye and gluLookAt.
+    void PlaceCamera();
+
+    // Records the reference-frame transformation of the current step (after
+    // emptying the list first when reset). Called after every engine step.
+    void UpdateReferenceFrame(bool reset);
+    // Empties the list of transformations (when a system is taken up).
+    void ClearReferenceFrames() { m_frames.Clear(); }
+
+    // The scene position of planet k: CurrentPosition x EffectiveScale,
+    // through the newest reference frame while that is enabled.
+    CVector3D ScenePosition(std::size_t k) const;
+
+    // Replays sphere and ring geometry from display lists (on by default);
+    // off draws every sphere with a fresh GLU quadric.
+    void SetSphereCaching(bool on) { m_cacheSpheres = on; }
+
+    const CVector3D& GetEyePosition() const { return m_eyePosition; }
+    const CVector3D& GetFrameViewPosition() const { return m_frameViewPosition; }
+    const CReferenceFrameHelper& GetReferenceFrames() const { return m_frames; }
+    CReferenceFrameHelper& GetReferenceFrames() { return m_frames; }
+
+    CEnvironmentRenderer Environment;
+
+private:
+    CPlanetArray& m_planets;
+    CTestParticleSetArray& m_testParticleSets;
+    CSimulationEngine& m_engine;
+    CSystemDocument& m_document;
+    SDrawingSettings& m_drawing;
+    SEnvironmentSettings& m_environment;
+    SViewControls& m_view;
+    SFunControls& m_fun;
+    SViewportRect m_viewport;
+    CVector3D m_frameViewPosition;
+    CVector3D m_eyePosition;
+    CReferenceFrameHelper m_frames;
+    CSphereCache m_sphereCache;
+    bool m_cacheSpheres = true;
+};

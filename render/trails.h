@@ -1,0 +1,56 @@
+// Trails: where a planet has been, drawn from its position history as a line
+// strip, as points or as a smooth NURBS curve, thinned and fading with age.
+//
+// History indices. The engine keeps only the newest entries of a history and
+// counts the dropped ones in HistoryOffset; stored entry j has the full index
+// j + HistoryOffset. Thinning and the reference-frame transformation of a
+// point use the full index, so a drawn point keeps its place and its frame as
+// old entries are dropped.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/reference_frame.h"
+#include "model/array.h"
+#include "model/color.h"
+#include "model/planet.h"
+#include "model/settings.h"
+
+using CColorArray = CArray<CColor>;
+
+// The most history points one trail visits in a frame, whatever TrailLength.
+inline constexpr std::int64_t MaxTrailPoints = 100000;
+
+// The selected entries of a walk from the newest entry back: calls
+// visit(storedIndex, age) for each, newest first. At most TrailLength + 1
+// entries are visited (none for a negative TrailLength), and at most
+// MaxTrailPoints. A skip count below 0 selects every entry.
+template <typename Visit>
+void WalkTrail(const CPlanet& planet, std::int32_t skip, std::int32_t trailLength, bool stationary, Visit visit)
+{
+    const std::int64_t n = static_cast<std::int64_t>(planet.PositionHistory.GetSize());
+    const std::int64_t period = skip < 0 ? 1 : static_cast<std::int64_t>(skip) + 1;
+    const std::int64_t offset = static_cast<std::int64_t>(planet.HistoryOffset);
+    std::int64_t last = trailLength < 0 ? -1 : static_cast<std::int64_t>(trailLength);
+    if (last > MaxTrailPoints - 1) last = MaxTrailPoints - 1;
+    for (std::int64_t t = 0; t <= last; ++t) {
+        const std::int64_t i = n - 1 - t;
+        if (i < 0) break;
+        const bool selected = stationary ? (i == n - 1 || (i + offset) % period == 0) : t % period == 0;
+        if (selected) visit(i, t);
+    }
+}
+
+// The trail of one planet in its own material, by TrailType: 0 line strip,
+// 1 and 2 points, 3 curve, anything else nothing.
+void DrawPlanetTrail(const CPlanet& planet, const SDrawingSettings& drawing, const CReferenceFrameHelper& frames);
+
+// The vertices of a line or point trail, between the caller's glBegin and
+// glEnd; with fade each vertex first gets alpha 1 - age / TrailLength.
+void EmitTrailVertices(const CPlanet& planet, const CReferenceFrameHelper& frames, SMaterial& material,
+                       std::int32_t skip, std::int32_t trailLength, bool stationary, bool fade, double scale);
+
+// A cubic NURBS curve through the control points, newest first; with fade,
+// a colour curve of one colour per point goes with it. Fewer than four
+// points (less than the curve's order) draw nothing.
+void DrawCurveTrail(const CVector3DArray& points, const CColorArray& colours, bool fade);

@@ -1,0 +1,213 @@
+// Frames read back from real Mesa: background, camera, planets and lights.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "render/planet_pass.h"
+#include "tests/render/scene_fixture.h"
+
+namespace {
+
+const SMaterial Red(1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f);
+const SMaterial Blue(0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f);
+const SMaterial Green(0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f);
+const SPixel RedPixel{255, 0, 0, 255}, BluePixel{0, 0, 255, 255}, GreenPixel{0, 255, 0, 255};
+
+// Pixels of the colour in a (2r+1)-square around (x, y).
+int CountNear(const CHeadlessGl& gl, int x, int y, int r, SPixel colour)
+{
+    const int x0 = std::max(0, x - r), y0 = std::max(0, y - r);
+    const int x1 = std::min(gl.Width(), x + r + 1), y1 = std::min(gl.Height(), y + r + 1);
+    return (x1 - x0) * (y1 - y0) - gl.CountDiffering(x0, y0, x1, y1, colour, 40);
+}
+
+// Width in pixels of the run of non-background pixels through (x, y) along the row.
+int RunWidth(const CHeadlessGl& gl, int x, int y)
+{
+    const auto lit = [&](int px) { const SPixel p = gl.Pixel(px, y); return p.r + p.g + p.b > 30; };
+    int left = x, right = x;
+    while (left > 0 && lit(left - 1)) --left;
+    while (right < gl.Width() - 1 && lit(right + 1)) ++right;
+    return lit(x) ? right - left + 1 : 0;
+}
+
+}  // namespace
+
+class Background : public testing::TestWithParam<bool> {};
+
+TEST_P(Background, IsBlackOrReversedWhite)
+{
+    CSceneFixture scene;
+    scene.Document.EnvironmentSettings.ReverseBackground = GetParam();
+    scene.Render();
+    const SPixel expected = GetParam() ? SPixel{255, 255, 255, 255} : SPixel{0, 0, 0, 255};
+    // Everything above the status lines is background.
+    EXPECT_EQ(scene.Gl.CountDiffering(0, 50, scene.Gl.Width(), scene.Gl.Height(), expected, 0), 0);
+    EXPECT_EQ(scene.Gl.Pixel(0, 0).a, 255);
+}
+INSTANTIATE_TEST_SUITE_P(Reverse, Background, testing::Bool());
+
+// Each camera option: the eye the renderer reports, and the markers (planet 1
+// red at (0, 2, 1), planet 2 blue at (0, -2, -1)) where the camera maths put
+// them. Planet 0 is green at (-20, 0, 0), moving along (2, 0, 0.1).
+struct SCameraCase {
+    const char* name;
+    int lookFrom, lookAt, lookFromPlanet, lookAtPlanet;
+    CVector3D view;
+    CVector3D eye, at;          // expected camera
+    int lookFromAfter, lookAtAfter;  // the settings after the frame
+};
+
+void PrintTo(const SCameraCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class CameraOption : public testing::TestWithParam<SCameraCase> {};
+
+TEST_P(CameraOption, PutsPlanetsWhereTheCameraMathsPredicts)
+{
+    const SCameraCase& c = GetParam();
+    CSceneFixture scene;
+    scene.Document.DrawingSettings.LightingAmbient = 1.0;  // planets show their plain colour
+    CPlanet& rider = scene.AddPlanet({-20.0, 0.0, 0.0}, 0.5, Green);
+    rider.Velocity = {2.0, 0.0, 0.1};
+    scene.AddPlanet({0.0, 2.0, 1.0}, 0.3, Red);
+    scene.AddPlanet({0.0, -2.0, -1.0}, 0.3, Blue);
+    SViewControls& view = scene.Document.ViewControls;
+    view.LookFromOption = c.lookFrom;
+    view.LookAtOption = c.lookAt;
+    view.LookFromPlanet = c.lookFromPlanet;
+    view.LookAtPlanet = c.lookAtPlanet;
+    view.ViewPosition = c.view;
+    scene.Render();
+
+    const CVector3D eye = scene.Renderer->GetEyePosition();
+    EXPECT_NEAR((eye - c.eye).Length(), 0.0, 1e-9) << eye.x << " " << eye.y << " " << eye.z;
+    EXPECT_EQ(view.LookFromPlanet, c.lookFromAfter);
+    EXPECT_EQ(view.LookAtPlanet, c.lookAtAfter);
+    int seen = 0;
+    const std::pair<CVector3D, SPixel> markers[] = {
+        {{0.0, 2.0, 1.0}, RedPixel}, {{0.0, -2.0, -1.0}, BluePixel}, {{-20.0, 0.0, 0.0}, GreenPixel}};
+    for (const auto& [position, colour] : markers) {
+        int x = 0, y = 0;
+        if (c.lookFrom == 2 && colour.g == 255) continue;  // the ridden planet is not drawn
+        if (!scene.Predict(c.eye, c.at, position, x, y)) continue;
+        ++seen;
+        EXPECT_GE(CountNear(scene.Gl, x, y, 1, colour), 5) << "marker at " << x << "," << y;
+    }
+    EXPECT_GE(seen, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, CameraOption,
+    testing::Values(
+        SCameraCase{"AroundOriginAtOrigin", 1, 0, -1, -1, {15, 15, 15}, {15, 15, 15}, {0, 0, 0}, -1, -1},
+        SCameraCase{"AroundPlanetAtPlanet", 1, 2, -1, 1, {15, 15, 15}, {15, 17, 16}, {0, 2, 1}, -1, 1},
+        SCameraCase{"AtPlanetDefaultsToPlanet0", 1, 2, -1, -1, {15, 15, 15}, {-5, 15, 15}, {-20, 0, 0}, -1, 0},
+        SCameraCase{"FromOriginAtPlanet", 0, 2, -1, 1, {15, 15, 15}, {0, 0, 0}, {0, 2, 1}, -1, 1},
+        SCameraCase{"RidingAlongViewMirroredZ", 2, 1, 0, -1, {1, 0, 0.1}, {-20, 0, 0}, {-19, 0, -0.1}, 0, -1},
+        SCameraCase{"RidingOutOfRangeDefaultsTo0", 2, 1, 7, -1, {1, 0, 0.1}, {-20, 0, 0}, {-19, 0, -0.1}, 0, -1},
+        SCameraCase{"RidingAtItselfLooksAlongMotion", 2, 2, 0, 0, {15, 15, 15}, {-20, 0, 0},
+                    {-20 + 10 * 2 / std::sqrt(4.01), 0, 10 * 0.1 / std::sqrt(4.01)}, 0, 0},
+        SCameraCase{"RidingAlongMotion", 2, 3, 0, -1, {15, 15, 15}, {-20, 0, 0},
+                    {-20 + 10 * 2 / std::sqrt(4.01), 0, 10 * 0.1 / std::sqrt(4.01)}, 0, -1},
+        SCameraCase{"RidingAtAnotherPlanet", 2, 2, 0, 1, {15, 15, 15}, {-20, 0, 0}, {0, 2, 1}, 0, 1}),
+    [](const testing::TestParamInfo<SCameraCase>& info) { return std::string(info.param.name); });
+
+TEST(Planets, ALightSourceGlowsAndLightsItsNeighbourFromItsSide)
+{
+    const auto render = [](bool lightSource, CSceneFixture& scene) {
+        scene.Document.ViewControls.ViewPosition = {0.0, -20.0, 0.0};  // looking along +y
+        CPlanet& sun = scene.AddPlanet({0.0, 0.0, 0.0}, 1.0, SMaterial(1.0f, 1.0f, 0.0f, 1.0f));
+        sun.LightSource = lightSource;
+        scene.AddPlanet({3.0, 0.0, 0.0}, 1.0, SMaterial(1.0f, 1.0f, 1.0f, 1.0f));
+        scene.Render();
+    };
+    CSceneFixture lit, unlit;
+    render(true, lit);
+    render(false, unlit);
+    const CVector3D eye(0.0, -20.0, 0.0);
+    int sx, sy, nearX, farX, ny;
+    ASSERT_TRUE(lit.Predict(eye, {}, {0.0, 0.0, 0.0}, sx, sy));
+    ASSERT_TRUE(lit.Predict(eye, {}, {3.0 - 0.7, -0.5, 0.0}, nearX, ny));  // neighbour, side facing the sun
+    ASSERT_TRUE(lit.Predict(eye, {}, {3.0 + 0.7, -0.5, 0.0}, farX, ny));   // neighbour, far side
+    const SPixel glow = lit.Gl.Pixel(sx, sy);
+    EXPECT_GE(glow.r, 250);  // emission yellow plus the headlight
+    EXPECT_GE(glow.g, 250);
+    const SPixel unlitSun = unlit.Gl.Pixel(sx, sy);
+    EXPECT_LE(unlitSun.r, 40);  // only the 0.1 ambient
+    const SPixel nearSide = lit.Gl.Pixel(nearX, ny), farSide = lit.Gl.Pixel(farX, ny);
+    const SPixel ambientOnly = unlit.Gl.Pixel(nearX, ny);
+    EXPECT_GT(nearSide.g, 120);
+    EXPECT_GT(nearSide.g, farSide.g + 60);
+    EXPECT_NEAR(ambientOnly.g, 26, 4);  // 0.1 x white
+    EXPECT_NEAR(farSide.g, 26, 10);
+}
+
+TEST(Planets, ASelectedPlanetIsThreeTimesLarger)
+{
+    int widths[2] = {0, 0};
+    for (int selected : {-1, 0}) {
+        CSceneFixture scene;
+        scene.Document.ViewControls.ViewPosition = {0.0, -20.0, 0.0};
+        scene.Document.DrawingSettings.LightingAmbient = 1.0;
+        scene.Document.DrawingSettings.SelectedPlanet = selected;
+        scene.AddPlanet({0.0, 0.0, 0.0}, 1.0, Red);
+        scene.Render();
+        widths[selected + 1] = RunWidth(scene.Gl, scene.Gl.Width() / 2, scene.Gl.Height() / 2);
+    }
+    ASSERT_GT(widths[0], 10);
+    EXPECT_NEAR(static_cast<double>(widths[1]) / widths[0], 3.0, 0.15) << widths[0] << " " << widths[1];
+}
+
+TEST(Planets, CachedSphereGeometryDrawsTheSamePixels)
+{
+    const auto render = [](bool cached, CSceneFixture& scene) {
+        scene.Document.ViewControls.ViewPosition = {6.0, -8.0, 5.0};
+        scene.Document.DrawingSettings.SelectedPlanet = 2;
+        scene.Renderer->SetSphereCaching(cached);
+        CPlanet& sun = scene.AddPlanet({0.0, 0.0, 0.0}, 1.0, SMaterial(1.0f, 0.8f, 0.2f, 1.0f));
+        sun.LightSource = true;
+        for (int k = 0; k < 6; ++k) {
+            CPlanet& p = scene.AddPlanet({3.0 * std::cos(k), 3.0 * std::sin(k), 0.3 * k - 1.0}, 0.2 + 0.1 * k,
+                                         GreenMaterial);
+            p.HasRings = k % 2 == 0;
+            p.SphereResolution = 10.0 * k;
+        }
+        scene.Render();
+    };
+    CSceneFixture cached, direct;
+    render(true, cached);
+    render(false, direct);
+    int differing = 0;
+    for (std::size_t i = 0; i < cached.Gl.Pixels().size(); ++i) {
+        differing += std::abs(cached.Gl.Pixels()[i] - direct.Gl.Pixels()[i]) > 2;
+    }
+    EXPECT_EQ(differing, 0);
+}
+
+TEST(Planets, ResolutionAndPixelSizesAreBoundedWhereTheyAreUsed)
+{
+    struct SCase {
+        double resolution;
+        int slices, stacks;
+    } cases[] = {{0.0, 3, 2}, {50.0, 28, 27}, {100.0, 53, 52}, {-40.0, 3, 2},
+                 {std::nan(""), 3, 2}, {1e12, 103, 102}};
+    for (const SCase& c : cases) {
+        const SSphereTessellation t = SphereTessellation(c.resolution);
+        EXPECT_EQ(t.Slices, c.slices) << c.resolution;
+        EXPECT_EQ(t.Stacks, c.stacks) << c.resolution;
+    }
+    EXPECT_EQ(BoundedPixelSize(2.5), 2.5f);
+    EXPECT_EQ(BoundedPixelSize(1e30), static_cast<float>(MaxPixelSize));
+    EXPECT_EQ(BoundedPixelSize(-3.0), 1.0f);
+    EXPECT_EQ(BoundedPixelSize(std::nan("")), 1.0f);
+
+    // A planet of absurd resolution draws at the bound, and the file's value stays.
+    CSceneFixture scene;
+    CPlanet& planet = scene.AddPlanet({0.0, 0.0, 0.0}, 1.0, GreenMaterial);
+    planet.SphereResolution = 1e12;
+    scene.Render();
+    EXPECT_EQ(scene.Document.Planets[0].SphereResolution, 1e12);
+}
