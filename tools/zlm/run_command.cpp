@@ -1,0 +1,250 @@
+// zlm run FILE [--steps N] [--json]: takes up a system as the saver does
+// (read, largest mass, engine reset, counters zeroed, reference frames
+// emptied), runs N engine steps of the file's Timestep, each followed by the
+// reference-frame update, and prints the state: a table, or with --json one
+// JSON object whose numbers read back to the same doubles (non-finite
+// numbers are null).
+//
+// "history" is the full count of positions recorded for a planet, the kept
+// entries plus those the engine dropped (HistoryOffset); "reference_frames"
+// likewise counts every transformation recorded since the load.
+#include <charconv>
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#include "engine/reference_frame.h"
+#include "engine/simulation_engine.h"
+#include "files/system_file.h"
+#include "model/system_document.h"
+#include "tools/zlm/commands.h"
+
+namespace {
+
+constexpr long long DefaultSteps = 100;
+
+std::string Number(double value)
+{
+    if (!std::isfinite(value)) return "null";
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
+// JSON string: valid UTF-8 passes through; any other byte is taken as
+// Latin-1 and escaped, so the output is always valid JSON text.
+std::string Quoted(const std::string& text)
+{
+    std::string out = "\"";
+    auto escape = [&out](unsigned code) {
+        char buffer[8];
+        std::snprintf(buffer, sizeof buffer, "\\u%04x", code);
+        out += buffer;
+    };
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+            ++i;
+        } else if (c < 0x20 || c == 0x7F) {
+            escape(c);
+            ++i;
+        } else if (c < 0x80) {
+            out += static_cast<char>(c);
+            ++i;
+        } else {
+            // Length of a well-formed UTF-8 sequence starting here, or 0.
+            std::size_t length = 0;
+            unsigned code = 0;
+            if (c >= 0xC2 && c <= 0xDF) length = 2, code = c & 0x1F;
+            else if (c >= 0xE0 && c <= 0xEF) length = 3, code = c & 0x0F;
+            else if (c >= 0xF0 && c <= 0xF4) length = 4, code = c & 0x07;
+            if (length != 0 && i + length <= text.size()) {
+                for (std::size_t k = 1; k < length; ++k) {
+                    const unsigned char next = static_cast<unsigned char>(text[i + k]);
+                    if ((next & 0xC0) != 0x80) {
+                        length = 0;
+                        break;
+                    }
+                    code = (code << 6) | (next & 0x3F);
+                }
+            } else {
+                length = 0;
+            }
+            const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
+            const bool invalid = (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF;
+            if (length != 0 && !overlong && !invalid) {
+                out.append(text, i, length);
+                i += length;
+            } else {
+                escape(c);
+                ++i;
+            }
+        }
+    }
+    return out + "\"";
+}
+
+std::string Vector(const CVector3D& v)
+{
+    return "[" + Number(v.x) + "," + Number(v.y) + "," + Number(v.z) + "]";
+}
+
+std::size_t FullHistory(const CPlanet& planet)
+{
+    return planet.HistoryOffset + planet.PositionHistory.GetSize();
+}
+
+std::string PlanetJson(const CPlanet& planet)
+{
+    const SRGBA& c = planet.Color.ambient;
+    std::string out = "{\"name\":" + Quoted(planet.Name);
+    out += ",\"mass\":" + Number(planet.Mass);
+    out += ",\"radius\":" + Number(planet.Radius);
+    out += ",\"position\":" + Vector(planet.CurrentPosition());
+    out += ",\"velocity\":" + Vector(planet.Velocity);
+    out += ",\"acceleration\":" + Vector(planet.Acceleration);
+    out += std::string(",\"locked\":") + (planet.Locked ? "true" : "false");
+    out += std::string(",\"draw_trail\":") + (planet.DrawTrail ? "true" : "false");
+    out += std::string(",\"light_source\":") + (planet.LightSource ? "true" : "false");
+    out += ",\"history\":" + std::to_string(FullHistory(planet));
+    out += ",\"color\":[" + Number(c[0]) + "," + Number(c[1]) + "," + Number(c[2]) + "," + Number(c[3]) + "]}";
+    return out;
+}
+
+void PrintJson(std::ostream& out, const CSystemDocument& document, const CSimulationEngine& engine,
+               const CReferenceFrameHelper& frames)
+{
+    out << "{\n  \"steps\": " << engine.StepCount << ",\n  \"collisions\": " << document.Planets.CollisionCount
+        << ",\n  \"planets\": [";
+    const char* separator = "\n    ";
+    for (const CPlanet& planet : document.Planets) {
+        out << separator << PlanetJson(planet);
+        separator = ",\n    ";
+    }
+    out << (document.Planets.IsEmpty() ? "]" : "\n  ]") << ",\n  \"test_particle_sets\": [";
+    separator = "\n    ";
+    for (const CTestParticleSet& set : document.TestParticleSets) {
+        out << separator << "{\"ranges\": [" << Vector(set.XRange) << "," << Vector(set.YRange) << ","
+            << Vector(set.ZRange) << "], \"particles\": [";
+        const char* inner = "";
+        for (const CPlanet& particle : set) {
+            out << inner << PlanetJson(particle);
+            inner = ",";
+        }
+        out << "]}";
+        separator = ",\n    ";
+    }
+    out << (document.TestParticleSets.IsEmpty() ? "]" : "\n  ]");
+    out << ",\n  \"reference_frames\": " << frames.GetRecordedCount() << ",\n  \"latest_frame\": ";
+    if (frames.IsEmpty()) {
+        out << "null";
+    } else {
+        const STransformation& t = frames.GetLast();
+        out << "{\"translation\": " << Vector(t.Translation) << ", \"axis\": " << Vector(t.Axis)
+            << ", \"angle\": " << Number(t.Angle) << "}";
+    }
+    out << "\n}\n";
+}
+
+std::string Triple(const CVector3D& v)
+{
+    char buffer[128];
+    std::snprintf(buffer, sizeof buffer, "%12.6g %12.6g %12.6g", v.x, v.y, v.z);
+    return buffer;
+}
+
+void PrintTable(std::ostream& out, const CSystemDocument& document, const CSimulationEngine& engine,
+                const CReferenceFrameHelper& frames)
+{
+    out << "steps " << engine.StepCount << ", collisions " << document.Planets.CollisionCount << ", planets "
+        << document.Planets.GetSize() << ", reference frames " << frames.GetRecordedCount() << "\n\n";
+    char line[512];
+    std::snprintf(line, sizeof line, "%-4s %-20s %12s %10s  %-38s  %-38s  %s\n", "#", "name", "mass", "radius",
+                  "position", "velocity", "history");
+    out << line;
+    std::size_t index = 0;
+    for (const CPlanet& planet : document.Planets) {
+        std::string name = planet.Name.substr(0, 20);
+        std::snprintf(line, sizeof line, "%-4zu %-20s %12.6g %10.4g  %s  %s  %zu%s%s\n", index++, name.c_str(),
+                      planet.Mass, planet.Radius, Triple(planet.CurrentPosition()).c_str(),
+                      Triple(planet.Velocity).c_str(), FullHistory(planet), planet.Locked ? " locked" : "",
+                      planet.LightSource ? " light" : "");
+        out << line;
+    }
+    std::size_t setIndex = 0;
+    for (const CTestParticleSet& set : document.TestParticleSets)
+        out << "test particle set " << setIndex++ << ": " << set.GetSize() << " particles\n";
+    if (!frames.IsEmpty()) {
+        const STransformation& t = frames.GetLast();
+        out << "latest frame: translation " << Triple(t.Translation) << ", axis " << Triple(t.Axis) << ", angle "
+            << t.Angle << "\n";
+    }
+}
+
+}  // namespace
+
+int RunSimulation(const CArguments& args)
+{
+    std::string input;
+    long long steps = DefaultSteps;
+    bool json = false;
+    bool options = true;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (options && arg == "--") {
+            options = false;
+        } else if (options && arg == "--json") {
+            json = true;
+        } else if (options && arg == "--steps") {
+            if (i + 1 == args.size()) return UsageError("run", "--steps needs a number");
+            const std::string& value = args[++i];
+            const auto result = std::from_chars(value.data(), value.data() + value.size(), steps);
+            if (result.ec != std::errc() || result.ptr != value.data() + value.size() || steps < 0)
+                return UsageError("run", "--steps needs a whole number of 0 or more, not \"" + value + "\"");
+        } else if (options && arg.size() > 1 && arg[0] == '-') {
+            return UsageError("run", "unknown option " + arg);
+        } else if (input.empty()) {
+            input = arg;
+        } else {
+            return UsageError("run", "one file at a time");
+        }
+    }
+    if (input.empty()) return UsageError("run", "no file given");
+
+    CSystemDocument document;
+    CSystemSerializer serializer(document);
+    CSimulationEngine engine(document.SimulationSettings, document.DrawingSettings, document.Planets,
+                             document.TestParticleSets);
+    CReferenceFrameHelper frames;
+    std::string error;
+    if (!ReadSystemFile(serializer, input, error)) {
+        std::cerr << "zlm run: " << error << '\n';
+        return ExitFailure;
+    }
+    document.Planets.UpdateLargestAbsMass();
+    engine.ResetForNewSystem();
+    engine.StepCount = 0;
+    document.Planets.CollisionCount = 0;
+    frames.Clear();
+
+    for (long long i = 0; i < steps; ++i) {
+        engine.Step(document.SimulationSettings.Timestep);
+        frames.UpdateFromPlanets(document.Planets, document.DrawingSettings.EffectiveScale, false,
+                                 KeptHistoryLength(document.DrawingSettings.TrailLength));
+    }
+
+    if (json)
+        PrintJson(std::cout, document, engine, frames);
+    else
+        PrintTable(std::cout, document, engine, frames);
+    std::cout.flush();
+    if (!std::cout) {
+        std::cerr << "zlm run: cannot write to standard output\n";
+        return ExitFailure;
+    }
+    return ExitOk;
+}
