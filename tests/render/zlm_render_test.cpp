@@ -1,0 +1,103 @@
+// `zlm render`: a system file in, a PNG of the frame the saver would draw out.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "platform/image/png_writer.h"
+
+namespace {
+
+const std::string Zlm = std::string(ZELMORA_BINARY_DIR) + "/tools/zlm/zlm";
+
+int RunZlm(const std::string& arguments)
+{
+    const int status = std::system((Zlm + " " + arguments + " 2>" + testing::TempDir() + "zlm_stderr").c_str());
+    return (status >> 8) & 0xFF;
+}
+
+std::string Stderr()
+{
+    std::ifstream in(testing::TempDir() + "zlm_stderr");
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class ZlmRender : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        system = testing::TempDir() + "zlm_render_one_planet.zlm";
+        std::ofstream out(system);
+        out << "Simulation Settings\n\tCollisionType\t2\n\n"
+               "Drawing Settings\n\tLightingAmbient\t1\n\n"
+               "Environment Settings\n\tStarsDisplay\t0\n\tAxesDisplay\t0\n\tAxesLabelsDisplay\t0\n\n"
+               "Solar Plane\n\tDisplay\t0\n\n"
+               "View Controls\n\tViewPosition\t0,-20,0\n\n"
+               "Planet\n\tRadius\t2\n\tPosition\t0,0,0\n\tColor\t255,0,0\n";
+    }
+    void TearDown() override { std::remove(system.c_str()); }
+
+    bool Read(const std::string& png, int& width, int& height, std::vector<std::uint8_t>& pixels)
+    {
+        std::string error;
+        const bool ok = ReadPng(png, width, height, pixels, error);
+        std::remove(png.c_str());
+        return ok;
+    }
+
+    std::string system;
+};
+
+}  // namespace
+
+TEST_F(ZlmRender, WritesTheFrameAtTheAskedSize)
+{
+    const std::string png = testing::TempDir() + "zlm_render_a.png";
+    ASSERT_EQ(RunZlm("render " + system + " --steps 3 --size 200x150 -o " + png + " --status 'caf\xC3\xA9'"), 0) << Stderr();
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> pixels;
+    ASSERT_TRUE(Read(png, width, height, pixels));
+    ASSERT_EQ(width, 200);
+    ASSERT_EQ(height, 150);
+    const std::size_t centre = (75u * 200u + 100u) * 4u;
+    EXPECT_EQ(pixels[centre], 255);
+    EXPECT_EQ(pixels[centre + 1], 0);
+    const std::size_t corner = 0;
+    EXPECT_EQ(pixels[corner], 0);
+    // Status lines at the bottom: the step counter and the text.
+    int inked = 0;
+    for (int y = 150 - 42; y < 150; ++y) {
+        for (int x = 0; x < 200; ++x) inked += pixels[(static_cast<std::size_t>(y) * 200 + x) * 4] == 255;
+    }
+    EXPECT_GT(inked, 100);
+
+    // The steps were run: the step counter differs from a frame after 0 steps.
+    const std::string png0 = testing::TempDir() + "zlm_render_b.png";
+    ASSERT_EQ(RunZlm("render " + system + " --size 200x150 -o " + png0 + " --status 'caf\xC3\xA9'"), 0) << Stderr();
+    std::vector<std::uint8_t> pixels0;
+    ASSERT_TRUE(Read(png0, width, height, pixels0));
+    EXPECT_NE(pixels, pixels0);
+}
+
+TEST_F(ZlmRender, ReportsBadArgumentsAndUnreadableFiles)
+{
+    struct SCase {
+        std::string arguments;
+        int status;
+    } cases[] = {
+        {"", 2},
+        {system + " --size 0x10", 2},
+        {system + " --size 100", 2},
+        {system + " --size 9000x10", 2},
+        {system + " --steps -1", 2},
+        {system + " --frobnicate", 2},
+        {testing::TempDir() + "no_such_system.zlm -o /dev/null", 1},
+        {system + " -o /nonexistent-dir/frame.png --size 8x8", 1},
+    };
+    for (const SCase& c : cases) {
+        EXPECT_EQ(RunZlm("render " + c.arguments), c.status) << c.arguments;
+        EXPECT_NE(Stderr().find("zlm render"), std::string::npos) << c.arguments;
+    }
+}
