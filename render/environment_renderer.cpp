@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <vector>
 
 #include "render/gl_material.h"
 #include "render/vectors.h"
@@ -109,8 +110,11 @@ void CEnvironmentRenderer::DrawStars()
     StarListName = static_cast<std::int32_t>(list);
     // Bounded so that a file cannot make the rebuild take unbounded time.
     const std::int32_t wanted = m_environment.StarsNumber < MaxStars ? m_environment.StarsNumber : MaxStars;
-    glNewList(list, GL_COMPILE_AND_EXECUTE);
-    glPushAttrib(GL_POINT_BIT);
+    // Stars are placed in the generator's order; the list then draws them
+    // grouped by point size (one glBegin per size, same-size stars in the
+    // order they were placed), so that replaying it costs six primitives
+    // rather than one state change and primitive per star.
+    std::vector<GLint> bySize[6];
     std::int32_t placed = 0;
     while (placed < wanted) {
         const int x = NextStarRandom() % 2000 - 1000;
@@ -120,10 +124,16 @@ void CEnvironmentRenderer::DrawStars()
         const double d = std::sqrt(static_cast<double>(x) * x + static_cast<double>(y) * y + static_cast<double>(z) * z);
         if (d < 100.0 || d > 1000.0) continue;
         ++placed;
-        const int r = NextStarRandom();
-        glPointSize(static_cast<float>((r % 6 + 2) / 2.5));
+        std::vector<GLint>& group = bySize[NextStarRandom() % 6];
+        group.insert(group.end(), {x, y, z});
+    }
+    glNewList(list, GL_COMPILE_AND_EXECUTE);
+    glPushAttrib(GL_POINT_BIT);
+    for (int size = 0; size < 6; ++size) {
+        if (bySize[size].empty()) continue;
+        glPointSize(static_cast<float>((size + 2) / 2.5));  // 0.8 .. 2.8 pixels
         glBegin(GL_POINTS);
-        glVertex3i(x, y, z);
+        for (std::size_t k = 0; k < bySize[size].size(); k += 3) glVertex3iv(&bySize[size][k]);
         glEnd();
     }
     glPopAttrib();

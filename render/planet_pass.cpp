@@ -4,15 +4,35 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "render/gl_material.h"
 #include "render/reference_frame_gl.h"
-#include "render/sphere_cache.h"
+#include "render/sphere_detail.h"
 #include "render/trails.h"
 #include "render/vectors.h"
 
 namespace {
+
+// Ring radii as multiples of the sphere radius: inner, outer.
+constexpr double RingRadii[5][2] = {{1.5, 1.6}, {1.65, 2.2}, {2.25, 2.4}, {2.45, 2.6}, {2.7, 3.2}};
+
+// The five rings, gluDisk with 35 slices and 10 loops each; for a sphere of
+// known projected radius (pixels, not negative), only as many slices as the
+// outline needs and loops no wider than two pixels.
+void DrawRingDisks(GLUquadric* q, double r, double projectedRadius)
+{
+    for (const auto& ring : RingRadii) {
+        int slices = 35, loops = 10;
+        if (projectedRadius >= 0.0) {
+            slices = std::min(slices, SlicesForOutline(ring[1] * projectedRadius));
+            const double bandPixels = (ring[1] - ring[0]) * projectedRadius;
+            loops = std::min(loops, std::max(1, static_cast<int>(std::ceil(bandPixels / 2.0))));
+        }
+        gluDisk(q, r * ring[0], r * ring[1], slices, loops);
+    }
+}
 
 int RiddenPlanet(const SViewControls& view)
 {
@@ -58,8 +78,10 @@ int SetUpLights(const CPlanetArray& planets, const SDrawingSettings& drawing)
 }
 
 void DrawPlanetArray(const CPlanetArray& planets, const SDrawingSettings& drawing, const SViewControls& view,
-                     const CVector3D& eye, const CReferenceFrameHelper& frames, CSphereCache* cache)
+                     const CVector3D& eye, const CReferenceFrameHelper& frames, bool detail)
 {
+    const SSphereDetail sphereDetail = ReadSphereDetail(detail);
+    const SSphereDetail* sphere = &sphereDetail;
     const int ridden = RiddenPlanet(view);
     const int count = static_cast<int>(planets.GetSize());
 
@@ -70,7 +92,7 @@ void DrawPlanetArray(const CPlanetArray& planets, const SDrawingSettings& drawin
     glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
     for (int i = 0; i < count; ++i) {
         if (i == ridden || planets[i].LightSource) continue;
-        DrawBody(planets[i], drawing, frames, i == drawing.SelectedPlanet, cache);
+        DrawBody(planets[i], drawing, frames, i == drawing.SelectedPlanet, sphere);
     }
     glPopAttrib();
 
@@ -85,7 +107,7 @@ void DrawPlanetArray(const CPlanetArray& planets, const SDrawingSettings& drawin
     glEnable(GL_LIGHT5);
     for (int i = 0; i < count; ++i) {
         if (i == ridden) continue;
-        if (planets[i].LightSource) DrawBody(planets[i], drawing, frames, i == drawing.SelectedPlanet, cache);
+        if (planets[i].LightSource) DrawBody(planets[i], drawing, frames, i == drawing.SelectedPlanet, sphere);
         if (!planets[i].Locked) DrawPlanetVectors(planets[i], drawing);
     }
     glPopAttrib();
@@ -99,15 +121,17 @@ void DrawPlanetArray(const CPlanetArray& planets, const SDrawingSettings& drawin
 }
 
 void DrawTestParticleSet(const CTestParticleSet& set, const SDrawingSettings& drawing, const CVector3D& eye,
-                         const CReferenceFrameHelper& frames, CSphereCache* cache)
+                         const CReferenceFrameHelper& frames, bool detail)
 {
+    const SSphereDetail sphereDetail = ReadSphereDetail(detail);
+    const SSphereDetail* sphere = &sphereDetail;
     (void)eye;  // particles have no headlight or vectors
     const int count = static_cast<int>(set.GetSize());
-    for (int i = 0; i < count; ++i) DrawBody(set[i], drawing, frames, i == drawing.SelectedPlanet, cache);
+    for (int i = 0; i < count; ++i) DrawBody(set[i], drawing, frames, i == drawing.SelectedPlanet, sphere);
 }
 
 void DrawBody(const CPlanet& body, const SDrawingSettings& drawing, const CReferenceFrameHelper& frames,
-              bool selected, CSphereCache* cache)
+              bool selected, const SSphereDetail* detail)
 {
     glPushMatrix();
     ApplyLatestToMatrix(frames);
@@ -128,13 +152,13 @@ void DrawBody(const CPlanet& body, const SDrawingSettings& drawing, const CRefer
         glEnd();
         glPopAttrib();
     } else {
-        DrawSphere(body, p, drawing, selected, cache);
+        DrawSphere(body, p, drawing, selected, detail);
     }
     glPopMatrix();
 }
 
 void DrawSphere(const CPlanet& body, const CVector3D& p, const SDrawingSettings& drawing, bool selected,
-                CSphereCache* cache)
+                const SSphereDetail* detail)
 {
     glPushAttrib(GL_ENABLE_BIT);
     glEnable(GL_NORMALIZE);
@@ -143,32 +167,41 @@ void DrawSphere(const CPlanet& body, const CVector3D& p, const SDrawingSettings&
     double r = drawing.ScaledRadius(body.Radius);
     if (selected) r = 3.0 * r;
     const GLenum style = drawing.WireframeMode ? GLU_LINE : GLU_FILL;
-    const SSphereTessellation t = SphereTessellation(body.SphereResolution);
+    SSphereTessellation tessellation = SphereTessellation(body.SphereResolution);
 
-    GLUquadric* q = cache != nullptr ? nullptr : gluNewQuadric();
-    if (q != nullptr) gluQuadricDrawStyle(q, style);
-    if (cache != nullptr) {
-        cache->DrawSphere(r, t.Slices, t.Stacks, style);
-    } else if (q != nullptr) {
-        gluSphere(q, r, t.Slices, t.Stacks);
+    // Pixels across, when the detail rule applies; negative keeps everything.
+    double projectedRadius = -1.0;
+    if (detail != nullptr && detail->Enabled) {
+        GLdouble modelview[16];
+        glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
+        const double eyeDistance = std::sqrt(modelview[12] * modelview[12] + modelview[13] * modelview[13] +
+                                             modelview[14] * modelview[14]);
+        projectedRadius = ProjectedRadius(*detail, r, eyeDistance);
+        tessellation = DetailedTessellation(tessellation, projectedRadius);
     }
-    if (body.HasRings) {
-        glPushAttrib(GL_LIGHTING_BIT);
-        glPushMatrix();
-        glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, 1);
-        CVector3D axis = body.Orientation;
-        axis.Normalize();
-        OrientZAxisTo(axis);
-        if (cache != nullptr) {
-            cache->DrawRings(r, style);
-        } else if (q != nullptr) {
-            DrawRingDisks(q, r);
+    // Seen from outside, an opaque filled sphere hides its own back faces.
+    const bool opaque = body.LightSource || body.Color.diffuse[3] >= 1.0f;
+    const bool cullBackFaces = projectedRadius >= 0.0 && style == GLU_FILL && opaque;
+
+    GLUquadric* q = gluNewQuadric();
+    if (q != nullptr) {
+        gluQuadricDrawStyle(q, style);
+        if (cullBackFaces) glEnable(GL_CULL_FACE);
+        gluSphere(q, r, tessellation.Slices, tessellation.Stacks);
+        if (cullBackFaces) glDisable(GL_CULL_FACE);
+        if (body.HasRings) {
+            glPushAttrib(GL_LIGHTING_BIT);
+            glPushMatrix();
+            glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, 1);
+            CVector3D axis = body.Orientation;
+            axis.Normalize();
+            OrientZAxisTo(axis);
+            DrawRingDisks(q, r, projectedRadius);
+            glPopMatrix();
+            glPopAttrib();
         }
-        glPopMatrix();
-        glPopAttrib();
+        gluDeleteQuadric(q);
     }
-    if (q != nullptr) gluDeleteQuadric(q);
     glPopMatrix();
     glPopAttrib();
 }
-

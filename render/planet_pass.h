@@ -8,7 +8,7 @@
 #include "model/settings.h"
 #include "render/orient.h"
 
-class CSphereCache;
+struct SSphereDetail;
 
 // Switches on GL_LIGHT1.. for the first four light-source planets (grey
 // diffuse and specular 0.8 at their scene positions); returns how many.
@@ -17,23 +17,24 @@ int SetUpLights(const CPlanetArray& planets, const SDrawingSettings& drawing);
 // Ordinary planets lit by the light sources and LightingAmbient; then the
 // light sources and every arrow under a grey headlight at the eye; then the
 // trails. The planet the camera rides (LookFromOption 2) is left out.
-// A cache, when given, replays sphere and ring geometry from display lists.
+// With detail enabled, spheres tiny on screen are tessellated no finer than
+// shows, and back faces hidden from the eye are culled (render/sphere_detail.h).
 void DrawPlanetArray(const CPlanetArray& planets, const SDrawingSettings& drawing, const SViewControls& view,
-                     const CVector3D& eye, const CReferenceFrameHelper& frames, CSphereCache* cache = nullptr);
+                     const CVector3D& eye, const CReferenceFrameHelper& frames, bool detail = false);
 
 // Every particle of the set, as a point or sphere, with no lights of its own.
 void DrawTestParticleSet(const CTestParticleSet& set, const SDrawingSettings& drawing, const CVector3D& eye,
-                         const CReferenceFrameHelper& frames, CSphereCache* cache = nullptr);
+                         const CReferenceFrameHelper& frames, bool detail = false);
 
 // One planet or particle in its material (glowing when a light source), as a
 // point of RadiiScalingFactor pixels or as a sphere.
 void DrawBody(const CPlanet& body, const SDrawingSettings& drawing, const CReferenceFrameHelper& frames,
-              bool selected, CSphereCache* cache = nullptr);
+              bool selected, const SSphereDetail* detail = nullptr);
 
 // The sphere at scene position p, three times larger when selected, with its
 // five rings when it has them.
 void DrawSphere(const CPlanet& body, const CVector3D& p, const SDrawingSettings& drawing, bool selected,
-                CSphereCache* cache = nullptr);
+                const SSphereDetail* detail = nullptr);
 
 // Slices and stacks of a sphere for its SphereResolution (0..100 gives
 // 3x2 .. 53x52); values outside 0..200, and NaN, are bounded to that range.

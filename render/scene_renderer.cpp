@@ -136,10 +136,9 @@ void CSceneRenderer::RenderFrame(const CVector3D& viewPosition, const std::strin
     Environment.EyePosition = m_eyePosition;
     Environment.DrawEnvironment();
 
-    CSphereCache* cache = m_cacheSpheres ? &m_sphereCache : nullptr;
-    DrawPlanetArray(m_planets, m_drawing, m_view, m_eyePosition, m_frames, cache);
+    DrawPlanetArray(m_planets, m_drawing, m_view, m_eyePosition, m_frames, m_sphereDetail);
     for (const CTestParticleSet& set : m_testParticleSets) {
-        DrawTestParticleSet(set, m_drawing, m_eyePosition, m_frames, cache);
+        DrawTestParticleSet(set, m_drawing, m_eyePosition, m_frames, m_sphereDetail);
     }
 
     glMatrixMode(GL_PROJECTION);

@@ -12,7 +12,6 @@
 #include "model/settings.h"
 #include "model/system_document.h"
 #include "render/environment_renderer.h"
-#include "render/sphere_cache.h"
 
 // A window client rectangle; width is right - left, height bottom - top.
 struct SViewportRect {
@@ -58,9 +57,9 @@ public:
     // through the newest reference frame while that is enabled.
     CVector3D ScenePosition(std::size_t k) const;
 
-    // Replays sphere and ring geometry from display lists (on by default);
-    // off draws every sphere with a fresh GLU quadric.
-    void SetSphereCaching(bool on) { m_cacheSpheres = on; }
+    // Spheres tiny on screen tessellated no finer than shows, back faces
+    // hidden from the eye culled (render/sphere_detail.h); on by default.
+    void SetSphereDetail(bool on) { m_sphereDetail = on; }
 
     const CVector3D& GetEyePosition() const { return m_eyePosition; }
     const CVector3D& GetFrameViewPosition() const { return m_frameViewPosition; }
@@ -82,6 +81,5 @@ private:
     CVector3D m_frameViewPosition;
     CVector3D m_eyePosition;
     CReferenceFrameHelper m_frames;
-    CSphereCache m_sphereCache;
-    bool m_cacheSpheres = true;
+    bool m_sphereDetail = true;
 };

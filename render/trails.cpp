@@ -26,8 +26,11 @@ void EmitTrailVertices(const CPlanet& planet, const CReferenceFrameHelper& frame
     const std::int64_t offset = static_cast<std::int64_t>(planet.HistoryOffset);
     WalkTrail(planet, skip, trailLength, stationary, [&](std::int64_t i, std::int64_t t) {
         if (fade) {
+            // Lit colour takes its alpha from the diffuse reflectance alone;
+            // the ambient and specular alphas never reach the picture, so
+            // the rest of the material, applied before glBegin, stands.
             material.SetAlpha(FadeAlpha(t, trailLength));
-            ApplyMaterial(material);
+            glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, material.diffuse.data());
         }
         CVector3D q = planet.PositionHistory[static_cast<std::size_t>(i)] * scale;
         frames.ApplyToPoint(i + offset, q);

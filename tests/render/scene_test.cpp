@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "render/planet_pass.h"
+#include "render/sphere_detail.h"
 #include "tests/render/scene_fixture.h"
 
 namespace {
@@ -161,30 +162,61 @@ TEST(Planets, ASelectedPlanetIsThreeTimesLarger)
     EXPECT_NEAR(static_cast<double>(widths[1]) / widths[0], 3.0, 0.15) << widths[0] << " " << widths[1];
 }
 
-TEST(Planets, CachedSphereGeometryDrawsTheSamePixels)
+// Culling hidden back faces and tessellating tiny spheres no finer than
+// shows must not change the picture: near (large spheres, culling only) and
+// far (tiny spheres, fewer slices).
+class SphereDetail : public testing::TestWithParam<double> {};
+
+TEST_P(SphereDetail, DrawsTheSamePixels)
 {
-    const auto render = [](bool cached, CSceneFixture& scene) {
-        scene.Document.ViewControls.ViewPosition = {6.0, -8.0, 5.0};
+    const auto render = [](bool detail, CSceneFixture& scene) {
+        const double distance = GetParam();
+        scene.Document.ViewControls.ViewPosition = CVector3D(6.0, -8.0, 5.0) * distance;
         scene.Document.DrawingSettings.SelectedPlanet = 2;
-        scene.Renderer->SetSphereCaching(cached);
+        scene.Renderer->SetSphereDetail(detail);
         CPlanet& sun = scene.AddPlanet({0.0, 0.0, 0.0}, 1.0, SMaterial(1.0f, 0.8f, 0.2f, 1.0f));
         sun.LightSource = true;
         for (int k = 0; k < 6; ++k) {
             CPlanet& p = scene.AddPlanet({3.0 * std::cos(k), 3.0 * std::sin(k), 0.3 * k - 1.0}, 0.2 + 0.1 * k,
                                          GreenMaterial);
             p.HasRings = k % 2 == 0;
-            p.SphereResolution = 10.0 * k;
+            p.SphereResolution = 40.0 + 10.0 * k;
         }
         scene.Render();
     };
-    CSceneFixture cached, direct;
-    render(true, cached);
-    render(false, direct);
-    int differing = 0;
-    for (std::size_t i = 0; i < cached.Gl.Pixels().size(); ++i) {
-        differing += std::abs(cached.Gl.Pixels()[i] - direct.Gl.Pixels()[i]) > 2;
+    CSceneFixture fast, full;
+    render(true, fast);
+    render(false, full);
+    int differing = 0, inked = 0;
+    for (int y = 0; y < full.Gl.Height(); ++y) {
+        for (int x = 0; x < full.Gl.Width(); ++x) {
+            const SPixel a = fast.Gl.Pixel(x, y), b = full.Gl.Pixel(x, y);
+            inked += b.r + b.g + b.b > 0;
+            const bool differs = std::abs(a.r - b.r) > 8 || std::abs(a.g - b.g) > 8 || std::abs(a.b - b.b) > 8;
+            differing += differs;
+        }
     }
-    EXPECT_EQ(differing, 0);
+    EXPECT_GT(inked, 40);
+    // Only single outline pixels may change: the rasteriser's edge rules at
+    // silhouettes when back faces are culled, and, for spheres a few pixels
+    // across, pixels whose centre lies within 1/8 pixel of the outline.
+    const bool tiny = GetParam() > 1.0;
+    EXPECT_LE(differing, tiny ? inked / 20 : inked / 200) << differing << " of " << inked;
+}
+INSTANTIATE_TEST_SUITE_P(Distances, SphereDetail, testing::Values(1.0, 8.0));
+
+TEST(Planets, TinySpheresGetOnlyTheSlicesTheirOutlineNeeds)
+{
+    const SSphereTessellation asked{28, 27};
+    struct SCase {
+        double pixels;
+        int slices, stacks;
+    } cases[] = {{-1.0, 28, 27}, {500.0, 28, 27}, {12.0, 22, 21}, {2.0, 9, 8}, {0.1, 3, 2}};
+    for (const SCase& c : cases) {
+        const SSphereTessellation t = DetailedTessellation(asked, c.pixels);
+        EXPECT_EQ(t.Slices, c.slices) << c.pixels;
+        EXPECT_EQ(t.Stacks, c.stacks) << c.pixels;
+    }
 }
 
 TEST(Planets, ResolutionAndPixelSizesAreBoundedWhereTheyAreUsed)

@@ -1,0 +1,123 @@
+// Frame times of the scene renderer, headless on Mesa: the default scene,
+// 10 ringed planets with 500-point trails, 100 planets with trails and 1000
+// planets drawn as points, at 1920x1080 and 1024x768. Each scene with
+// spheres also runs with the sphere detail rule off (detail:0), for comparison.
+//
+// The median frame time is reported as the counter median_ms. Set
+// ZELMORA_BENCH_DEFAULT_MALLOC=1 to measure with glibc's default allocator
+// settings instead of those the saver uses.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/simulation_engine.h"
+#include "model/system_document.h"
+#include "platform/fonts/font_glyphs.h"
+#include "platform/gl/allocator_tuning.h"
+#include "platform/gl/egl_context.h"
+#include "render/scene_renderer.h"
+
+namespace {
+
+const bool AllocatorTuned = [] {
+    if (std::getenv("ZELMORA_BENCH_DEFAULT_MALLOC") == nullptr) TuneAllocatorForRendering();
+    return true;
+}();
+
+enum EScene { DefaultScene, TenRingedPlanets, HundredPlanets, ThousandPoints };
+
+// Planets on circles about a light-source sun, each with a trail of
+// trailPoints positions along its circle.
+void AddOrbitingPlanets(CSystemDocument& document, int count, bool rings, bool points, int trailPoints)
+{
+    CPlanet sun;
+    sun.SetDrawTrail(false);
+    sun.Radius = 1.0;
+    sun.LightSource = true;
+    sun.Color = SMaterial(1.0f, 0.9f, 0.5f, 1.0f);
+    document.Planets.Add(sun);
+    for (int k = 0; k < count; ++k) {
+        CPlanet planet;
+        planet.Radius = 0.25;
+        planet.HasRings = rings;
+        planet.DrawAsPoint = points;
+        planet.Color = SMaterial(0.3f + 0.7f * (k % 3 == 0), 0.3f + 0.7f * (k % 3 == 1), 0.3f + 0.7f * (k % 3 == 2), 1.0f);
+        const double radius = 2.0 + 10.0 * k / count;
+        const double phase = 2.39996 * k;
+        planet.SetDrawTrail(trailPoints > 0);
+        for (int i = std::max(0, trailPoints - 1); i >= 0; --i) {
+            const double angle = phase - 0.004 * i;
+            planet.SetPosition({radius * std::cos(angle), radius * std::sin(angle), 0.3 * std::sin(3.0 * angle)});
+        }
+        planet.Velocity = {-std::sin(phase), std::cos(phase), 0.0};
+        document.Planets.Add(planet);
+    }
+}
+
+void BM_Frame(benchmark::State& state)
+{
+    const int width = static_cast<int>(state.range(0));
+    const int height = static_cast<int>(state.range(1));
+    const auto scene = static_cast<EScene>(state.range(2));
+    const bool detail = state.range(3) != 0;
+
+    std::string error;
+    const std::unique_ptr<CEglContext> context = CEglContext::CreateHeadless(width, height, error);
+    if (!context || !context->MakeCurrent()) {
+        state.SkipWithError(("no headless OpenGL: " + error).c_str());
+        return;
+    }
+    {
+        CSystemDocument document;
+        document.EnvironmentSettings.AddDefaultSolarPlanes();
+        CSimulationEngine engine(document.SimulationSettings, document.DrawingSettings, document.Planets,
+                                 document.TestParticleSets);
+        CSceneRenderer renderer(document, engine);
+        renderer.Environment.SetGlyphRasteriser(MakeSystemGlyphRasteriser());
+        renderer.SetViewportRect({0, 0, width, height});
+        renderer.SetSphereDetail(detail);
+        switch (scene) {
+        case DefaultScene: break;
+        case TenRingedPlanets: AddOrbitingPlanets(document, 10, true, false, 500); break;
+        case HundredPlanets: AddOrbitingPlanets(document, 100, false, false, 500); break;
+        case ThousandPoints: AddOrbitingPlanets(document, 1000, false, true, 0); break;
+        }
+        const std::string status = "Loading gallery/binary-star.zlm";
+        renderer.RenderFrame(document.ViewControls.ViewPosition, status);  // builds stars, fonts, lists
+
+        std::vector<double> frameMs;
+        for (auto _ : state) {
+            const auto start = std::chrono::steady_clock::now();
+            renderer.RenderFrame(document.ViewControls.ViewPosition, status);
+            const auto end = std::chrono::steady_clock::now();
+            frameMs.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+        }
+        std::sort(frameMs.begin(), frameMs.end());
+        state.counters["median_ms"] = frameMs.empty() ? 0.0 : frameMs[frameMs.size() / 2];
+    }
+}
+
+void Sizes(benchmark::internal::Benchmark* b)
+{
+    for (int scene : {DefaultScene, TenRingedPlanets, HundredPlanets, ThousandPoints}) {
+        for (const auto& [w, h] : {std::pair{1920, 1080}, std::pair{1024, 768}}) {
+            for (int detail : {1, 0}) {
+                if (scene == DefaultScene && detail == 0) continue;  // no spheres
+                b->Args({w, h, scene, detail});
+            }
+        }
+    }
+    b->ArgNames({"w", "h", "scene", "detail"});
+    b->Unit(benchmark::kMillisecond);
+    b->MinTime(1.0);
+}
+
+}  // namespace
+
+BENCHMARK(BM_Frame)->Apply(Sizes);
