@@ -1,5 +1,5 @@
 // Speed of the engine step: N massive planets in a ball, default settings
-// (collisions off, so the pair loop also runs the overlap test), with the
+// (collisions off, so the pair loop also runs the overlap test; true radii), with the
 // distance exponent 2 (one square root and one division per pair) and a
 // general exponent (a power per pair). Counter "pairs/s": unordered planet
 // pairs whose interaction the step computes, per second.
@@ -32,7 +32,7 @@ void FillBall(CSystemDocument& document, int count)
     }
 }
 
-void StepBenchmark(benchmark::State& state, double exponent)
+void StepBenchmark(benchmark::State& state, double exponent, int collisionType = 2)
 {
     CSystemDocument document;
     CSimulationEngine engine(document.SimulationSettings, document.DrawingSettings, document.Planets,
@@ -40,6 +40,8 @@ void StepBenchmark(benchmark::State& state, double exponent)
     const int count = static_cast<int>(state.range(0));
     FillBall(document, count);
     document.SimulationSettings.DistanceExponent = exponent;
+    document.SimulationSettings.CollisionType = collisionType;
+    document.SimulationSettings.CollisionsUseTrueRadii = true;
     engine.ResetForNewSystem();
     for (auto _ : state) {
         engine.Step(1e-3);
@@ -52,8 +54,13 @@ void StepBenchmark(benchmark::State& state, double exponent)
 
 void BM_StepExponent2(benchmark::State& state) { StepBenchmark(state, 2.0); }
 void BM_StepGeneralExponent(benchmark::State& state) { StepBenchmark(state, 1.7); }
+// With a collision pass (merge, bounce) before the gravity, exponent 2.
+void BM_StepMerging(benchmark::State& state) { StepBenchmark(state, 2.0, 0); }
+void BM_StepBouncing(benchmark::State& state) { StepBenchmark(state, 2.0, 1); }
 
 }  // namespace
 
 BENCHMARK(BM_StepExponent2)->Arg(10)->Arg(100)->Arg(1000)->Arg(3000);
 BENCHMARK(BM_StepGeneralExponent)->Arg(10)->Arg(100)->Arg(1000)->Arg(3000);
+BENCHMARK(BM_StepMerging)->Arg(100)->Arg(1000);
+BENCHMARK(BM_StepBouncing)->Arg(100)->Arg(1000);

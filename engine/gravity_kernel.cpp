@@ -4,6 +4,7 @@
 // of branches).
 #include "engine/gravity_kernel.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -121,6 +122,52 @@ double NearZeroSquare()
     return threshold;
 }
 
+struct SLoopConstants {
+    double G;
+    double Exponent;
+    double ReachScale;
+    double Scale;
+    double NearZeroSquare;
+};
+
+// The weight w of one pair, G / r^(e + 1), so that the force on either body
+// is w d times the other's mass; 0 for a masked or skipped pair.
+template <int Mode, bool SkipOverlapping, bool Fma>
+[[gnu::always_inline]] inline double PairWeight(double dx, double dy, double dz, double reachSum, bool masked,
+                                                const SLoopConstants& k, const SSplitExponent& ex, double& unsafe)
+{
+    const double r2 = dx * dx + dy * dy + dz * dz;
+    bool skip = masked;
+    double w;
+    if constexpr (Mode == 1 && !SkipOverlapping) {
+        // r^e r as r2^((e + 1) / 2): no square root needed.
+        skip = skip | (r2 < k.NearZeroSquare);  // coincident bodies exert no force
+        double yHigh;
+        w = k.G * PowCore<Fma>(r2, ex, yHigh);
+        const bool inRange = (r2 <= MaxFinite) & (yHigh <= PowYLimit) & (yHigh >= -PowYLimit);
+        unsafe += (!skip & !inRange) ? 1.0 : 0.0;
+    } else {
+        const double r = std::sqrt(r2);
+        skip = skip | (r < NEAR_ZERO);  // coincident bodies exert no force; NaN is not near zero
+        if constexpr (SkipOverlapping) skip = skip | (k.ReachScale * reachSum > r * k.Scale);
+        if constexpr (Mode == 0) {
+            w = k.G / (r2 * r);
+        } else if constexpr (Mode == 1) {
+            double yHigh;
+            w = k.G * PowCore<Fma>(r2, ex, yHigh);
+            const bool inRange = (r2 <= MaxFinite) & (yHigh <= PowYLimit) & (yHigh >= -PowYLimit);
+            unsafe += (!skip & !inRange) ? 1.0 : 0.0;
+        } else {
+            w = k.G / (std::pow(r, k.Exponent) * r);
+        }
+    }
+    return skip ? 0.0 : w;
+}
+
+// Rows are taken two at a time, so that every body j read and every
+// acceleration of j updated serves two pairs. The accelerations are summed
+// without the sign of their own body's mass (the sign is the same in every
+// term of a body) and multiplied by it at the end.
 template <int Mode, bool SkipOverlapping, bool Fma>
 [[gnu::always_inline]] inline bool PairLoop(SGravityBodies& bodies, const SPairParameters& p,
                                             const SSplitExponent& ex)
@@ -136,67 +183,55 @@ template <int Mode, bool SkipOverlapping, bool Fma>
     double* __restrict ax = bodies.ax.data();
     double* __restrict ay = bodies.ay.data();
     double* __restrict az = bodies.az.data();
-    const double G = p.G;
-    const double e = p.Exponent;
-    const double reachScale = p.ReachScale;
-    const double scale = p.Scale;
-    const double nearZeroSquare = NearZeroSquare();
+    const SLoopConstants k{p.G, p.Exponent, p.ReachScale, p.Scale, NearZeroSquare()};
 
     for (std::size_t j = 0; j < padded; ++j) ax[j] = ay[j] = az[j] = 0.0;
 
-    for (std::size_t i = 0; i < n; ++i) {
-        const double xi = x[i], yi = y[i], zi = z[i];
-        const double mi = mass[i];
-        const double reachI = reach[i];
-        double sx = 0.0, sy = 0.0, sz = 0.0;
+    for (std::size_t a = 0; a < n; a += 2) {
+        const bool hasB = a + 1 < n;
+        const std::size_t b = hasB ? a + 1 : a;
+        const std::size_t lastMaskedB = hasB ? b : padded;  // row b takes j > lastMaskedB
+        const double xa = x[a], ya = y[a], za = z[a], ma = mass[a], reachA = reach[a];
+        const double xb = x[b], yb = y[b], zb = z[b], mb = hasB ? mass[b] : 0.0, reachB = reach[b];
+        double sax = 0.0, say = 0.0, saz = 0.0, sbx = 0.0, sby = 0.0, sbz = 0.0;
         double unsafe = 0.0;
-        const std::size_t first = Mode == 2 ? i + 1 : (i + 1) & ~(SGravityBodies::LaneBlock - 1);
-        const std::size_t last = Mode == 2 ? n : padded;
-#pragma omp simd reduction(+ : sx, sy, sz) reduction(+ : unsafe)
-        for (std::size_t j = first; j < last; ++j) {
-            const double dx = x[j] - xi;
-            const double dy = y[j] - yi;
-            const double dz = z[j] - zi;
-            const double r2 = dx * dx + dy * dy + dz * dz;
-            bool skip = (j <= i) | (j >= n);
-            double w;
-            if constexpr (Mode == 1 && !SkipOverlapping) {
-                // r^e r as r2^((e + 1) / 2): no square root needed.
-                skip = skip | (r2 < nearZeroSquare);  // coincident bodies exert no force
-                double yHigh;
-                w = G * PowCore<Fma>(r2, ex, yHigh);
-                const bool inRange = (r2 <= MaxFinite) & (yHigh <= PowYLimit) & (yHigh >= -PowYLimit);
-                unsafe += (!skip & !inRange) ? 1.0 : 0.0;
-            } else {
-                const double r = std::sqrt(r2);
-                skip = skip | (r < NEAR_ZERO);  // coincident bodies exert no force; NaN is not near zero
-                if constexpr (SkipOverlapping) skip = skip | (reachScale * (reach[j] + reachI) > r * scale);
-                if constexpr (Mode == 0) {
-                    w = G / (r2 * r);
-                } else if constexpr (Mode == 1) {
-                    double yHigh;
-                    w = G * PowCore<Fma>(r2, ex, yHigh);
-                    const bool inRange = (r2 <= MaxFinite) & (yHigh <= PowYLimit) & (yHigh >= -PowYLimit);
-                    unsafe += (!skip & !inRange) ? 1.0 : 0.0;
-                } else {
-                    w = G / (std::pow(r, e) * r);
-                }
-            }
-            w = skip ? 0.0 : w;
-            const double fx = w * dx, fy = w * dy, fz = w * dz;
+        const std::size_t first = (a + 1) & ~(SGravityBodies::LaneBlock - 1);
+#pragma omp simd reduction(+ : sax, say, saz, sbx, sby, sbz, unsafe)
+        for (std::size_t j = first; j < padded; ++j) {
+            const bool outside = j >= n;
+            const double dxa = x[j] - xa, dya = y[j] - ya, dza = z[j] - za;
+            const double dxb = x[j] - xb, dyb = y[j] - yb, dzb = z[j] - zb;
+            const double wa = PairWeight<Mode, SkipOverlapping, Fma>(dxa, dya, dza, reach[j] + reachA,
+                                                                     (j <= a) | outside, k, ex, unsafe);
+            const double wb = PairWeight<Mode, SkipOverlapping, Fma>(dxb, dyb, dzb, reach[j] + reachB,
+                                                                     (j <= lastMaskedB) | outside, k, ex, unsafe);
+            const double fxa = wa * dxa, fya = wa * dya, fza = wa * dza;
+            const double fxb = wb * dxb, fyb = wb * dyb, fzb = wb * dzb;
             const double mj = mass[j];
-            sx += mj * fx;
-            sy += mj * fy;
-            sz += mj * fz;
-            const double cj = mi * sign[j];
-            ax[j] -= cj * fx;
-            ay[j] -= cj * fy;
-            az[j] -= cj * fz;
+            sax += mj * fxa;
+            say += mj * fya;
+            saz += mj * fza;
+            sbx += mj * fxb;
+            sby += mj * fyb;
+            sbz += mj * fzb;
+            ax[j] -= ma * fxa + mb * fxb;
+            ay[j] -= ma * fya + mb * fyb;
+            az[j] -= ma * fza + mb * fzb;
         }
         if (unsafe != 0.0) return false;
-        ax[i] += sign[i] * sx;
-        ay[i] += sign[i] * sy;
-        az[i] += sign[i] * sz;
+        ax[a] += sax;
+        ay[a] += say;
+        az[a] += saz;
+        if (hasB) {
+            ax[b] += sbx;
+            ay[b] += sby;
+            az[b] += sbz;
+        }
+    }
+    for (std::size_t j = 0; j < n; ++j) {
+        ax[j] *= sign[j];
+        ay[j] *= sign[j];
+        az[j] *= sign[j];
     }
     return true;
 }
@@ -224,10 +259,44 @@ template <bool Fma>
         RunPairs<false, Fma>(bodies, p);
 }
 
+// Blocks of 64 candidates are tested in vector form; a block with a hit is
+// searched again one by one.
+[[gnu::always_inline]] inline std::size_t FindCandidate(const SGravityBodies& bodies, std::size_t i,
+                                                        std::size_t from, std::size_t to, double reachScale,
+                                                        double scale)
+{
+    const double* __restrict x = bodies.x.data();
+    const double* __restrict y = bodies.y.data();
+    const double* __restrict z = bodies.z.data();
+    const double* __restrict reach = bodies.reach.data();
+    const double xi = x[i], yi = y[i], zi = z[i], reachI = reach[i];
+    auto mayTouch = [&](std::size_t j) {
+        const double dx = x[j] - xi, dy = y[j] - yi, dz = z[j] - zi;
+        const double distance = std::sqrt(dx * dx + dy * dy + dz * dz) * scale;
+        return reachScale * (reach[j] + reachI) > distance - std::fabs(distance) * 1e-12;
+    };
+    for (std::size_t start = from; start < to; start += 64) {
+        const std::size_t end = std::min(start + 64, to);
+        double hits = 0.0;
+#pragma omp simd reduction(+ : hits)
+        for (std::size_t j = start; j < end; ++j) hits += mayTouch(j) ? 1.0 : 0.0;
+        if (hits == 0.0) continue;
+        for (std::size_t j = start; j < end; ++j)
+            if (mayTouch(j)) return j;
+    }
+    return to;
+}
+
 __attribute__((target("avx512f,avx512dq,avx512vl,avx2,fma,prefer-vector-width=512")))
 void RunAvx512(SGravityBodies& bodies, const SPairParameters& p)
 {
     Run<true>(bodies, p);
+}
+
+__attribute__((target("avx512f,avx512dq,avx512vl,avx2,fma,prefer-vector-width=512")))
+std::size_t FindAvx512(const SGravityBodies& b, std::size_t i, std::size_t from, std::size_t to, double rs, double s)
+{
+    return FindCandidate(b, i, from, to, rs, s);
 }
 
 __attribute__((target("avx2,fma")))
@@ -236,13 +305,26 @@ void RunAvx2(SGravityBodies& bodies, const SPairParameters& p)
     Run<true>(bodies, p);
 }
 
+__attribute__((target("avx2,fma")))
+std::size_t FindAvx2(const SGravityBodies& b, std::size_t i, std::size_t from, std::size_t to, double rs, double s)
+{
+    return FindCandidate(b, i, from, to, rs, s);
+}
+
 void RunBaseline(SGravityBodies& bodies, const SPairParameters& p)
 {
     Run<false>(bodies, p);
 }
 
+std::size_t FindBaseline(const SGravityBodies& b, std::size_t i, std::size_t from, std::size_t to, double rs,
+                         double s)
+{
+    return FindCandidate(b, i, from, to, rs, s);
+}
+
 struct SVariant {
     void (*run)(SGravityBodies&, const SPairParameters&);
+    std::size_t (*find)(const SGravityBodies&, std::size_t, std::size_t, std::size_t, double, double);
     const char* name;
 };
 
@@ -251,9 +333,9 @@ SVariant ChooseVariant()
     __builtin_cpu_init();
     if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
         __builtin_cpu_supports("avx512vl"))
-        return {RunAvx512, "avx512"};
-    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) return {RunAvx2, "avx2"};
-    return {RunBaseline, "baseline"};
+        return {RunAvx512, FindAvx512, "avx512"};
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) return {RunAvx2, FindAvx2, "avx2"};
+    return {RunBaseline, FindBaseline, "baseline"};
 }
 
 SVariant& Variant()
@@ -280,6 +362,12 @@ void AccumulatePairAccelerations(SGravityBodies& bodies, const SPairParameters& 
     Variant().run(bodies, parameters);
 }
 
+std::size_t FindOverlapCandidate(const SGravityBodies& bodies, std::size_t i, std::size_t from, std::size_t to,
+                                 double reachScale, double scale)
+{
+    return Variant().find(bodies, i, from, to, reachScale, scale);
+}
+
 double VectorPow(double x, double e)
 {
     double yHigh;
@@ -297,10 +385,10 @@ bool SetPairLoopVariant(const char* name)
     if (!Supports(name)) return false;
     const std::string_view n = name;
     if (n == "avx512")
-        Variant() = {RunAvx512, "avx512"};
+        Variant() = {RunAvx512, FindAvx512, "avx512"};
     else if (n == "avx2")
-        Variant() = {RunAvx2, "avx2"};
+        Variant() = {RunAvx2, FindAvx2, "avx2"};
     else
-        Variant() = {RunBaseline, "baseline"};
+        Variant() = {RunBaseline, FindBaseline, "baseline"};
     return true;
 }

@@ -19,6 +19,14 @@ struct SPairParameters {
 // the order in which the pair terms are summed.
 void AccumulatePairAccelerations(SGravityBodies& bodies, const SPairParameters& parameters);
 
+// The first j in [from, to) whose body may touch body i: a prefilter for the
+// collision passes, generous by a relative 1e-12 so that it passes every pair
+// that the exact overlap test (reach > distance) accepts; `to` when there is
+// none. Reads x, y, z and reach (a true or drawn radius); the test's reach is
+// reachScale (reach_i + reach_j), its distance |p_j - p_i| scale.
+std::size_t FindOverlapCandidate(const SGravityBodies& bodies, std::size_t i, std::size_t from, std::size_t to,
+                                 double reachScale, double scale);
+
 // x^e for normal positive finite x and |e| <= 1024, within a few units in the
 // last place; used by the vector loop, exposed for tests.
 double VectorPow(double x, double e);

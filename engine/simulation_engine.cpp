@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/gravity_kernel.h"
 
@@ -47,7 +48,8 @@ void CSimulationEngine::Step(double timeStep)
 
     MoveTestParticles(timeStep);
     TrimHistories();
-    ++StepCount;
+    // At the largest int the count stays (about a year of steps at speed 100).
+    if (StepCount < std::numeric_limits<int>::max()) ++StepCount;
 }
 
 void CSimulationEngine::GatherMassive()
@@ -65,15 +67,17 @@ void CSimulationEngine::GatherMassive()
     SGravityBodies& b = m_bodies;
     b.Resize(m_massive.size());
     const bool trueRadii = m_simulation.CollisionsUseTrueRadii;
+    const bool needReach = m_simulation.CollisionType == 2;  // only the overlap test reads it
+    const CPlanet* planets = m_planets.GetData();
     for (std::size_t k = 0; k < m_massive.size(); ++k) {
-        const CPlanet& planet = m_planets.GetData()[m_massive[k]];
+        const CPlanet& planet = planets[m_massive[k]];
         const CVector3D p = planet.CurrentPosition();
         b.x[k] = p.x;
         b.y[k] = p.y;
         b.z[k] = p.z;
         b.mass[k] = planet.Mass;
         b.sign[k] = planet.Mass >= 0.0 ? 1.0 : -1.0;
-        b.reach[k] = trueRadii ? planet.Radius : m_drawing.ScaledRadius(planet.Radius);
+        if (needReach) b.reach[k] = trueRadii ? planet.Radius : m_drawing.ScaledRadius(planet.Radius);
     }
 }
 

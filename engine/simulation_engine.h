@@ -87,6 +87,11 @@ public:
 private:
     void MoveTestParticles(double timeStep);
     void GatherMassive();
+    // Positions and overlap radii of all planets for the collision passes.
+    void GatherCollisionBodies();
+    void UpdateCollisionBody(std::size_t i);
+    void RemoveCollisionBody(std::size_t i);
+    void BouncePair(std::size_t i, std::size_t k);
 
     SSimulationSettings& m_simulation;
     SDrawingSettings& m_drawing;
@@ -98,4 +103,5 @@ private:
     std::vector<std::size_t> m_massive;
     std::vector<std::size_t> m_massless;
     SGravityBodies m_bodies;
+    SGravityBodies m_collisionBodies;
 };

@@ -1,6 +1,9 @@
 // Overlap test, merging and bouncing, with their conservation laws.
 #include <cmath>
+#include <random>
 #include <vector>
+
+#include "engine/gravity_kernel.h"
 
 #include "tests/engine/engine_fixture.h"
 
@@ -295,5 +298,82 @@ TEST(Collisions, OverlappingPlanetsPassThroughWithCollisionsOff)
             EXPECT_GT(std::fabs(f.Planet(0).Velocity.x - 1.0), 0.1);
     }
 }
+
+}  // namespace
+
+namespace {
+
+// A dense random cluster, so that many pairs touch.
+void FillCluster(SEngineFixture& f, int count, double massScale, unsigned seed)
+{
+    std::mt19937_64 random(seed);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    for (int i = 0; i < count; ++i)
+        f.AddPlanet(massScale * (1.5 + unit(random)), {unit(random) * 2.5, unit(random) * 2.5, unit(random) * 2.5},
+                    {unit(random), unit(random), unit(random)}, 0.3 + 0.25 * unit(random));
+}
+
+// The merge pass exactly as stated, pair by pair, without any prefilter.
+void ReferenceMerge(SEngineFixture& f)
+{
+    CPlanetArray& planets = f.Document.Planets;
+    for (std::size_t i = 0; i < planets.GetSize(); ++i) {
+        for (std::size_t j = i + 1; j < planets.GetSize(); ++j) {
+            if (f.Engine.Overlap(planets[i], planets[j], true)) {
+                CPlanet out;
+                CSimulationEngine::MergePlanets(planets[i], planets[j], out);
+                planets.RemoveAt(j);
+                planets[i] = out;
+                --j;
+            }
+        }
+    }
+}
+
+class CollisionPassTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(CollisionPassTest, MergePassMatchesThePairByPairRule)
+{
+    const bool trueRadii = GetParam();
+    for (const char* variant : {"baseline", "avx2", "avx512"}) {
+        if (!SetPairLoopVariant(variant)) continue;
+        SEngineFixture engine, reference;
+        for (SEngineFixture* f : {&engine, &reference}) {
+            f->Document.SimulationSettings.CollisionsUseTrueRadii = trueRadii;
+            f->Document.DrawingSettings.RadiiScaling = 0.3;
+            f->Document.DrawingSettings.SetSolarSystemScale(1.3);
+            FillCluster(*f, 150, 1.0, 5);
+        }
+        engine.Engine.MergeCollidingPlanets();
+        ReferenceMerge(reference);
+        ASSERT_EQ(engine.Document.Planets.GetSize(), reference.Document.Planets.GetSize()) << variant;
+        EXPECT_GT(engine.Document.Planets.CollisionCount, 20);
+        EXPECT_EQ(engine.Document.Planets.CollisionCount, reference.Document.Planets.CollisionCount);
+        for (std::size_t i = 0; i < reference.Document.Planets.GetSize(); ++i) {
+            EXPECT_EQ(engine.Planet(i).Mass, reference.Planet(i).Mass) << i;
+            EXPECT_EQ(engine.Planet(i).CurrentPosition(), reference.Planet(i).CurrentPosition()) << i;
+            EXPECT_EQ(engine.Planet(i).Radius, reference.Planet(i).Radius) << i;
+        }
+    }
+    SetPairLoopVariant("avx512") || SetPairLoopVariant("avx2");
+}
+
+// With near-zero masses every touching pair is counted and left as it is,
+// so the count is the number of touching pairs.
+TEST_P(CollisionPassTest, BouncePassVisitsEveryTouchingPair)
+{
+    SEngineFixture f;
+    f.Document.SimulationSettings.CollisionsUseTrueRadii = GetParam();
+    f.Document.DrawingSettings.RadiiScaling = 0.3;
+    FillCluster(f, 200, 1e-15, 9);
+    int touching = 0;
+    for (std::size_t i = 0; i < 200; ++i)
+        for (std::size_t k = 0; k < i; ++k) touching += f.Engine.Overlap(f.Planet(i), f.Planet(k), false) ? 1 : 0;
+    f.Engine.BounceCollidingPlanets();
+    EXPECT_GT(touching, 50);
+    EXPECT_EQ(f.Document.Planets.CollisionCount, touching);
+}
+
+INSTANTIATE_TEST_SUITE_P(TrueAndDrawnRadii, CollisionPassTest, ::testing::Bool());
 
 }  // namespace
