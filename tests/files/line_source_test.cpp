@@ -23,6 +23,8 @@ struct LinesCase {
     std::vector<std::string> lines;
 };
 
+void PrintTo(const LinesCase& c, std::ostream* os) { *os << testing::PrintToString(c.text); }
+
 class LineEnds : public testing::TestWithParam<LinesCase> {};
 
 TEST_P(LineEnds, CutAtLineFeedsWithoutTheirCarriageReturn)

@@ -15,6 +15,8 @@ struct IntegerCase {
     EValueRead outcome;
 };
 
+void PrintTo(const IntegerCase& c, std::ostream* os) { *os << testing::PrintToString(std::string(c.text)); }
+
 class IntegerForm : public testing::TestWithParam<IntegerCase> {};
 
 TEST_P(IntegerForm, ReadsAsPercentLi)
@@ -53,6 +55,8 @@ struct BooleanCase {
     bool expected;
 };
 
+void PrintTo(const BooleanCase& c, std::ostream* os) { *os << testing::PrintToString(std::string(c.text)); }
+
 class BooleanForm : public testing::TestWithParam<BooleanCase> {};
 
 TEST_P(BooleanForm, IsTrueExactlyForOne)
@@ -72,6 +76,8 @@ struct RealCase {
     double expected;
     EValueRead outcome;
 };
+
+void PrintTo(const RealCase& c, std::ostream* os) { *os << testing::PrintToString(std::string(c.text)); }
 
 class RealForm : public testing::TestWithParam<RealCase> {};
 
@@ -133,6 +139,8 @@ struct VectorCase {
     EValueRead outcome;
 };
 
+void PrintTo(const VectorCase& c, std::ostream* os) { *os << testing::PrintToString(std::string(c.text)); }
+
 class VectorForm : public testing::TestWithParam<VectorCase> {};
 
 TEST_P(VectorForm, ReadsThreePiecesOrNothing)
@@ -161,6 +169,8 @@ struct ColourCase {
     const char* text;
     float red, green, blue;  // ambient, diffuse and specular; alpha 1
 };
+
+void PrintTo(const ColourCase& c, std::ostream* os) { *os << testing::PrintToString(std::string(c.text)); }
 
 class ColourForm : public testing::TestWithParam<ColourCase> {};
 
@@ -208,6 +218,8 @@ struct NameCase {
     const char* expected;
 };
 
+void PrintTo(const NameCase& c, std::ostream* os) { *os << testing::PrintToString(std::string(c.line)); }
+
 class QuotedName : public testing::TestWithParam<NameCase> {};
 
 TEST_P(QuotedName, IsTheSecondPieceBetweenQuotes)
@@ -230,6 +242,8 @@ struct RealFormatCase {
     double value;
     const char* expected;
 };
+
+void PrintTo(const RealFormatCase& c, std::ostream* os) { *os << c.expected; }
 
 class RealFormat : public testing::TestWithParam<RealFormatCase> {};
 

@@ -29,10 +29,21 @@ std::string Slurp(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// A temporary file name of this test alone: ctest runs tests in parallel.
+std::string TempFile(const std::string& suffix)
+{
+    static int counter = 0;
+    const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "." + info->name();
+    for (char& c : name)
+        if (c == '/') c = '_';
+    return testing::TempDir() + "/zlm_" + name + "_" + std::to_string(++counter) + suffix;
+}
+
 SRun RunZlm(const std::string& args)
 {
-    const std::string out = testing::TempDir() + "/zlm_test.out";
-    const std::string err = testing::TempDir() + "/zlm_test.err";
+    const std::string out = TempFile(".out");
+    const std::string err = TempFile(".err");
     const int raw = std::system((Zlm + " " + args + " >" + out + " 2>" + err).c_str());
     SRun run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(out), Slurp(err)};
     std::remove(out.c_str());
@@ -45,6 +56,8 @@ struct UsageCase {
     int status;
     const char* expected;  // in standard output when the status is 0, else in standard error
 };
+
+void PrintTo(const UsageCase& c, std::ostream* os) { *os << testing::PrintToString(std::string(c.args)); }
 
 class ZlmArguments : public testing::TestWithParam<UsageCase> {};
 
@@ -127,8 +140,8 @@ TEST(ZlmNormalize, WritesWhatTheSerializerWrites)
     EXPECT_NE(run.Out.find("\r\n\tName\t\"Earth\"\r\n"), std::string::npos);
 
     // Normalizing a normalized file changes nothing; -o writes the same bytes.
-    const std::string first = testing::TempDir() + "/zlm_normalized.zlm";
-    const std::string second = testing::TempDir() + "/zlm_normalized_again.zlm";
+    const std::string first = TempFile(".zlm");
+    const std::string second = TempFile(".zlm");
     EXPECT_EQ(RunZlm("normalize " + input + " -o " + first).Status, 0);
     EXPECT_EQ(RunZlm("normalize -o " + second + " " + first).Status, 0);
     EXPECT_EQ(Slurp(first), run.Out);
