@@ -161,15 +161,15 @@ void CSimulationEngine::Integrate(CPlanet& planet, const CVector3D& acceleration
 void CSimulationEngine::TrimHistories()
 {
     const std::size_t keep = KeptHistoryLength(m_drawing.TrailLength);
-    // Trim just before the storage would grow past a whole number of growth
-    // steps, by at least a quarter of what is kept, so shifting the kept
-    // entries costs a few entries per step.
-    const std::size_t grow = CPlanet::HistoryGrowBy;
-    const std::size_t limit = (keep + keep / 4 + 2 + grow - 1) / grow * grow;
+    // Drop in batches of at least a quarter of what is kept, so shifting the
+    // kept entries costs a few entries per step, while the memory a history
+    // writes to stays small (it matters with many planets: the step then
+    // touches one history entry per planet).
+    const std::size_t limit = keep + std::max<std::size_t>(keep / 4, 64);
     for (CPlanet& planet : m_planets) {
         CVector3DArray& history = planet.PositionHistory;
         const std::size_t size = history.GetSize();
-        if (size + 1 < limit) continue;
+        if (size < limit) continue;
         const std::size_t drop = size - keep;
         history.RemoveAt(0, drop);
         planet.HistoryOffset += drop;
