@@ -79,14 +79,28 @@ void BuildSolarPlaneGrid(const CSolarPlane& plane, const SSolarPlaneLayout& layo
     }
 }
 
-std::size_t WarpPlanetCount(std::size_t gridPoints, std::size_t planets)
+std::size_t SolarPlanePointCount(const SSolarPlaneLayout& layout)
 {
-    if (gridPoints == 0) return planets;
-    return std::min(planets, std::max<std::size_t>(1, MaxWarpTerms / gridPoints));
+    return static_cast<std::size_t>(layout.Divisions + 1) * static_cast<std::size_t>(layout.Rings + 1);
+}
+
+bool TakeSolarPlaneBudget(SSolarPlaneBudget& budget, const CSolarPlane& plane, const SSolarPlaneLayout& layout,
+                          std::size_t planets, std::size_t& warpPlanets)
+{
+    warpPlanets = 0;
+    const std::size_t points = SolarPlanePointCount(layout);
+    const std::size_t charge = std::max(points, MinSolarPlaneCharge);
+    if (charge > budget.Points) return false;
+    budget.Points -= charge;
+    if (plane.Warp) {
+        warpPlanets = std::min(planets, budget.WarpTerms / points);
+        budget.WarpTerms -= warpPlanets * points;
+    }
+    return true;
 }
 
 void WarpSolarPlaneOutOfPlane(const CSolarPlane& plane, const CPlanetArray& planets, double scale,
-                              const CVector3DArray& grid, CVector3DArray& displaced)
+                              const CVector3DArray& grid, CVector3DArray& displaced, std::size_t planetLimit)
 {
     const double L = plane.WarpLocalization;
     if (IsNearZero(L)) return;
@@ -95,7 +109,7 @@ void WarpSolarPlaneOutOfPlane(const CSolarPlane& plane, const CPlanetArray& plan
     const std::size_t count = grid.GetSize();
     const CVector3D* flat = grid.GetData();
     CVector3D* moved = displaced.GetData();
-    const std::size_t used = WarpPlanetCount(count, planets.GetSize());
+    const std::size_t used = std::min(planets.GetSize(), planetLimit);
     for (std::size_t i = 0; i < used; ++i) {
         const CPlanet& planet = planets[i];
         const double w = 2.0 * planet.Mass / m;
@@ -111,16 +125,16 @@ void WarpSolarPlaneOutOfPlane(const CSolarPlane& plane, const CPlanetArray& plan
 }
 
 void WarpSolarPlaneInPlane(const CSolarPlane& plane, const CPlanetArray& planets, double scale,
-                           const CVector3DArray& grid, CVector3DArray& displaced)
+                           const CVector3DArray& grid, CVector3DArray& displaced, std::size_t planetLimit)
 {
     const double L = plane.WarpLocalization;
-    if (IsNearZero(L) || planets.IsEmpty()) return;
+    if (IsNearZero(L) || planets.IsEmpty() || planetLimit == 0) return;
     const double twoL2 = 2.0 * L * L;
     const double weight = plane.WarpScalingFactor / (GaussianSigma * L);
     const std::size_t count = grid.GetSize();
     const CVector3D* flat = grid.GetData();
     CVector3D* moved = displaced.GetData();
-    const std::size_t used = WarpPlanetCount(count, planets.GetSize());
+    const std::size_t used = std::min(planets.GetSize(), planetLimit);
 
     // Scene positions and radii once per draw, not once per grid point.
     std::vector<CVector3D> positions(used);
@@ -155,12 +169,12 @@ void WarpSolarPlaneInPlane(const CSolarPlane& plane, const CPlanetArray& planets
 }
 
 void WarpSolarPlane(const CSolarPlane& plane, const CPlanetArray& planets, double scale,
-                    const CVector3DArray& grid, CVector3DArray& displaced)
+                    const CVector3DArray& grid, CVector3DArray& displaced, std::size_t planetLimit)
 {
     displaced = grid;
     if (!plane.Warp) return;
     if (plane.WarpOutOfPlane)
-        WarpSolarPlaneOutOfPlane(plane, planets, scale, grid, displaced);
+        WarpSolarPlaneOutOfPlane(plane, planets, scale, grid, displaced, planetLimit);
     else
-        WarpSolarPlaneInPlane(plane, planets, scale, grid, displaced);
+        WarpSolarPlaneInPlane(plane, planets, scale, grid, displaced, planetLimit);
 }

@@ -5,16 +5,25 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "model/planet_array.h"
 #include "model/solar_plane.h"
 
-// Bounds on what a file can make one draw cost; far above any sane plane
-// (the default Resolution is 48). The stored values are never changed.
-inline constexpr int MaxSolarPlaneDivisions = 512;        // spokes or grid rows
-inline constexpr double MaxSquarePlaneSize = 1.0e6;       // |Size| of a square grid
-inline constexpr std::size_t MaxWarpTerms = std::size_t{1} << 24;  // grid points x planets per warp
+// Bounds on what a file can make the planes of one frame cost; far above
+// any sane system (a default plane has 49 x 20 = 980 grid points). The
+// stored values are never changed.
+inline constexpr int MaxSolarPlaneDivisions = 256;   // spokes or grid rows
+inline constexpr double MaxSquarePlaneSize = 1.0e6;  // |Size| of a square grid (vertices go to OpenGL as floats)
+inline constexpr std::size_t MaxSolarPlanePointsPerFrame = std::size_t{1} << 17;  // grid points of all planes
+inline constexpr std::size_t MaxWarpTermsPerFrame = std::size_t{1} << 22;         // grid points x planets
+
+// What the planes of one frame may still spend.
+struct SSolarPlaneBudget {
+    std::size_t Points = MaxSolarPlanePointsPerFrame;
+    std::size_t WarpTerms = MaxWarpTermsPerFrame;
+};
 
 struct SSolarPlaneLayout {
     int Divisions = 3;    // d: spokes of a disk, rows (and columns) of a square grid
@@ -43,24 +52,37 @@ std::vector<double> SolarPlaneSpokeAngles(int divisions);
 // Divisions + 1 rows, 1.4 Size wide, centred on the origin.
 void BuildSolarPlaneGrid(const CSolarPlane& plane, const SSolarPlaneLayout& layout, CVector3DArray& grid);
 
-// Number of planets a warp of a grid of this many points takes into account:
-// all of them, unless grid points x planets would pass MaxWarpTerms.
-std::size_t WarpPlanetCount(std::size_t gridPoints, std::size_t planets);
+// Grid points of the plane as drawn ((d + 1) x (e + 1) for both shapes).
+std::size_t SolarPlanePointCount(const SSolarPlaneLayout& layout);
+
+// What a plane takes from the frame's point budget: its grid points, but at
+// least this many, for the fixed cost of drawing a plane at all.
+inline constexpr std::size_t MinSolarPlaneCharge = 256;
+
+// Takes one plane's share of the frame's budget. A plane whose grid no
+// longer fits is not drawn: false, nothing taken. Otherwise its points are
+// taken and, when it is warped, `warpPlanets` becomes the number of planets
+// (the first ones) its warp may use within the terms left, whose cost is
+// taken too.
+bool TakeSolarPlaneBudget(SSolarPlaneBudget& budget, const CSolarPlane& plane, const SSolarPlaneLayout& layout,
+                          std::size_t planets, std::size_t& warpPlanets);
+
+// The warps use the first planetLimit planets only.
 
 // Gaussian wells out of the plane: every planet moves every displaced point
 // against the normal by A / (L sigma) exp(-|G - P|^2 / (2 L^2)), measured on
 // the flat grid G. `displaced` must have the grid's size. A near-zero
 // WarpLocalization L leaves the grid flat.
 void WarpSolarPlaneOutOfPlane(const CSolarPlane& plane, const CPlanetArray& planets, double scale,
-                              const CVector3DArray& grid, CVector3DArray& displaced);
+                              const CVector3DArray& grid, CVector3DArray& displaced, std::size_t planetLimit);
 
 // Pull within the plane towards the planets, weighted by radius; no point
 // is pulled further than its nearest planet. A near-zero WarpLocalization
 // leaves the grid flat.
 void WarpSolarPlaneInPlane(const CSolarPlane& plane, const CPlanetArray& planets, double scale,
-                           const CVector3DArray& grid, CVector3DArray& displaced);
+                           const CVector3DArray& grid, CVector3DArray& displaced, std::size_t planetLimit);
 
 // The warp the plane asks for (none when Warp is off): grid copied into
 // displaced, then displaced.
 void WarpSolarPlane(const CSolarPlane& plane, const CPlanetArray& planets, double scale,
-                    const CVector3DArray& grid, CVector3DArray& displaced);
+                    const CVector3DArray& grid, CVector3DArray& displaced, std::size_t planetLimit = SIZE_MAX);

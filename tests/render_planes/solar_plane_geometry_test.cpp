@@ -75,10 +75,10 @@ INSTANTIATE_TEST_SUITE_P(
         SLayoutCase{false, 0, 10, 1, 1, 10, 2 * 2},         // a single wire cell
         SLayoutCase{false, 2.5, -3, 2, 2, -3, 3 * 3},
         // Hostile values: bounded where used.
-        SLayoutCase{true, 1e300, 1e300, MaxSolarPlaneDivisions, 204, 100, 513 * 205},
-        SLayoutCase{true, Inf, NaN, MaxSolarPlaneDivisions, 204, 0, 513 * 205},
+        SLayoutCase{true, 1e300, 1e300, MaxSolarPlaneDivisions, 102, 100, 257 * 103},
+        SLayoutCase{true, Inf, NaN, MaxSolarPlaneDivisions, 102, 0, 257 * 103},
         SLayoutCase{true, NaN, 10, 3, 1, 10, 4 * 2},
-        SLayoutCase{false, 1e300, 1e300, MaxSolarPlaneDivisions, MaxSolarPlaneDivisions, MaxSquarePlaneSize, 513 * 513},
+        SLayoutCase{false, 1e300, 1e300, MaxSolarPlaneDivisions, MaxSolarPlaneDivisions, MaxSquarePlaneSize, 257 * 257},
         SLayoutCase{false, -Inf, -1e300, 1, 1, -MaxSquarePlaneSize, 2 * 2},
         SLayoutCase{false, NaN, NaN, 1, 1, 0, 2 * 2}));
 
@@ -301,30 +301,59 @@ TEST(SolarPlaneWarp, InPlanePullIsWeightedByRadius)
     EXPECT_NEAR(displaced[12].z, 0.0, 1e-7);  // the PI_SINGLE tilt of RemoveComponentAlong
 }
 
-TEST(SolarPlaneWarp, WarpWorkIsBoundedWhateverThePlanetCount)
+TEST(SolarPlaneBudget, PlanesOfAFrameShareABoundedNumberOfPointsAndWarpTerms)
 {
-    EXPECT_EQ(WarpPlanetCount(980, 10), 10u);
-    EXPECT_EQ(WarpPlanetCount(980, 17000), 17000u);
-    EXPECT_EQ(WarpPlanetCount(513 * 513, 100000), MaxWarpTerms / (513 * 513));
-    EXPECT_EQ(WarpPlanetCount(std::size_t{1} << 30, 5), 1u);
-    for (std::size_t points : {std::size_t{4}, std::size_t{980}, std::size_t{513 * 513}})
-        EXPECT_LE(points * WarpPlanetCount(points, 1u << 20), MaxWarpTerms);
+    SSolarPlaneBudget budget;
+    std::size_t warpPlanets = 99;
+    CSolarPlane plane = MakePlane(true, 48, 10);  // 980 points
+    plane.Warp = true;
+    ASSERT_TRUE(TakeSolarPlaneBudget(budget, plane, ComputeSolarPlaneLayout(plane), 50, warpPlanets));
+    EXPECT_EQ(warpPlanets, 50u) << "a sane plane warps with every planet";
+    EXPECT_EQ(budget.Points, MaxSolarPlanePointsPerFrame - 980);
+    EXPECT_EQ(budget.WarpTerms, MaxWarpTermsPerFrame - 980 * 50);
 
-    // Planets past the bound do not move the grid.
-    CSolarPlane plane = MakePlane(false, MaxSolarPlaneDivisions, 10);
+    // A huge grid with a huge number of planets: the first planets only.
+    plane = MakePlane(false, 1e9, 10);  // 257 x 257
+    plane.Warp = true;
+    const std::size_t points = 257 * 257;
+    ASSERT_TRUE(TakeSolarPlaneBudget(budget, plane, ComputeSolarPlaneLayout(plane), 1000000, warpPlanets));
+    EXPECT_EQ(warpPlanets, (MaxWarpTermsPerFrame - 980 * 50) / points);
+    EXPECT_LT(budget.WarpTerms, points);
+
+    // Tiny planes are charged a floor, so the number drawn is bounded too.
+    plane = MakePlane(false, 1, 10);
+    plane.Warp = false;
+    int drawn = 0;
+    while (TakeSolarPlaneBudget(budget, plane, ComputeSolarPlaneLayout(plane), 10, warpPlanets)) {
+        EXPECT_EQ(warpPlanets, 0u);
+        ++drawn;
+    }
+    EXPECT_EQ(drawn, static_cast<int>((MaxSolarPlanePointsPerFrame - 980 - points) / MinSolarPlaneCharge));
+    EXPECT_LT(budget.Points, MinSolarPlaneCharge);
+    std::size_t a = budget.Points;
+    EXPECT_FALSE(TakeSolarPlaneBudget(budget, plane, ComputeSolarPlaneLayout(plane), 10, warpPlanets));
+    EXPECT_EQ(budget.Points, a) << "a plane that does not fit takes nothing";
+}
+
+TEST(SolarPlaneWarp, PlanetsPastTheLimitDoNotMoveTheGrid)
+{
+    CSolarPlane plane = MakePlane(false, 16, 10);
     plane.Warp = true;
     const CVector3DArray grid = Grid(plane);
-    const std::size_t used = WarpPlanetCount(grid.GetSize(), 1000);
-    ASSERT_LT(used, 1000u);
     CPlanetArray planets;
-    for (std::size_t i = 0; i < used; ++i) planets.Add(MakePlanet(CVector3D(-1000, -1000, 0), 1));
-    planets.Add(MakePlanet(CVector3D(0, 0, 0), 1));  // beyond the bound
+    for (int i = 0; i < 3; ++i) planets.Add(MakePlanet(CVector3D(-1000, -1000, 0), 1));
+    planets.Add(MakePlanet(CVector3D(0, 0, 0), 1, 1));  // the fourth
     planets.UpdateLargestAbsMass();
-    CVector3DArray displaced;
-    WarpSolarPlane(plane, planets, 1.0, grid, displaced);
     const std::size_t centre = grid.GetSize() / 2;
     ASSERT_NEAR(grid[centre].Length(), 0.0, 1e-9);
-    EXPECT_NEAR(displaced[centre].z, 0.0, 1e-9);
+    for (bool outOfPlane : {true, false}) {
+        plane.WarpOutOfPlane = outOfPlane;
+        CVector3DArray displaced;
+        WarpSolarPlane(plane, planets, 1.0, grid, displaced, 3);
+        for (std::size_t k = 0; k < grid.GetSize(); ++k) ASSERT_NEAR((displaced[k] - grid[k]).Length(), 0.0, 1e-12);
+        WarpSolarPlane(plane, planets, 1.0, grid, displaced, 4);
+        EXPECT_GT((displaced[centre + 1] - grid[centre + 1]).Length(), 1e-3);
+    }
 }
 
 }  // namespace

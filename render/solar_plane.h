@@ -1,0 +1,30 @@
+// Drawing a solar plane: a grey wire disk or grid through the origin, turned
+// onto its normal and optionally warped by the planets (the geometry is in
+// render/solar_plane_geometry.h). Planes are drawn in world coordinates; the
+// rotating reference frame does not apply to them.
+//
+//   Disk  Warp  Spline   drawing
+//   set   off   either   GLU disk outline: d slices, e loops, radius g
+//   off   off   either   square grid of wire quads, d x d cells
+//   any   on    off      warped grid (polar or square) of wire quads
+//   any   on    on       warped grid as a NURBS surface outline
+#pragma once
+
+#include "model/planet_array.h"
+#include "model/solar_plane.h"
+#include "render/solar_plane_geometry.h"
+
+// Draws one plane (nothing unless Display is set) in GreyMaterial, warped by
+// the planets at scale S = EffectiveScale, within what is left of the
+// frame's budget (render/solar_plane_geometry.h), which it charges.
+void DrawSolarPlane(const CSolarPlane& plane, const CPlanetArray& planets, double scale, SSolarPlaneBudget& budget);
+// The same with a budget of its own.
+void DrawSolarPlane(const CSolarPlane& plane, const CPlanetArray& planets, double scale);
+
+// Every plane of the array in order, sharing one frame's budget: once it is
+// spent, further planes are not drawn.
+void DrawSolarPlanes(const CSolarPlaneArray& planes, const CPlanetArray& planets, double scale);
+
+// The points, pointsPerRow to a row, as the control net of a cubic NURBS
+// surface drawn in outline; s runs along a row, t across the rows.
+void DrawSplineSurface(const CVector3DArray& points, int pointsPerRow);
