@@ -9,7 +9,9 @@
 #include <memory>
 #include <vector>
 
+#include "render/field_visualizer.h"
 #include "render/gl_material.h"
+#include "render/solar_plane.h"
 #include "render/vectors.h"
 #include "render/windows1252.h"
 
@@ -84,8 +86,8 @@ CEnvironmentRenderer::~CEnvironmentRenderer()
 
 void CEnvironmentRenderer::DrawEnvironment()
 {
-    // Solar planes and field visualisation are drawn first, here, by their
-    // own passes (render/solar_plane*, render/field_*), once those exist.
+    DrawSolarPlanes(m_environment.SolarPlanes, m_planets, m_drawing.EffectiveScale);
+    CFieldVisualizer(m_planets, m_drawing, m_environment).DrawFieldVisualization();
     if (m_environment.AxesDisplay) DrawAxes();
     if (m_environment.AxesLabelsDisplay) DrawAxisLabels();
     if (m_environment.StarsDisplay) DrawStars();
