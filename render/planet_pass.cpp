@@ -56,7 +56,7 @@ float BoundedPixelSize(double size)
     return static_cast<float>(size);
 }
 
-int SetUpLights(const CPlanetArray& planets, const SDrawingSettings& drawing)
+int SetUpLights(const CPlanetArray& planets, const SDrawingSettings& drawing, const CReferenceFrameHelper& frames)
 {
     static const GLfloat grey[4] = {0.8f, 0.8f, 0.8f, 1.0f};
     const double s = drawing.EffectiveScale;
@@ -65,9 +65,11 @@ int SetUpLights(const CPlanetArray& planets, const SDrawingSettings& drawing)
         if (n >= 4) break;
         if (!planet.LightSource) continue;
         const GLenum light = static_cast<GLenum>(GL_LIGHT1 + n);
-        const CVector3D p = planet.CurrentPosition();
-        const GLfloat position[4] = {static_cast<float>(p.x * s), static_cast<float>(p.y * s),
-                                     static_cast<float>(p.z * s), 1.0f};
+        // The lamp sits where its planet is drawn.
+        CVector3D p = planet.CurrentPosition() * s;
+        frames.ApplyLatestToPoint(p);
+        const GLfloat position[4] = {static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z),
+                                     1.0f};
         glLightfv(light, GL_DIFFUSE, grey);
         glLightfv(light, GL_SPECULAR, grey);
         glLightfv(light, GL_POSITION, position);
@@ -86,7 +88,7 @@ void DrawPlanetArray(const CPlanetArray& planets, const SDrawingSettings& drawin
     const int count = static_cast<int>(planets.GetSize());
 
     glPushAttrib(GL_LIGHTING_BIT);
-    SetUpLights(planets, drawing);
+    SetUpLights(planets, drawing, frames);
     const float a = static_cast<float>(drawing.LightingAmbient);
     const GLfloat ambient[4] = {a, a, a, 1.0f};
     glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
@@ -108,7 +110,7 @@ void DrawPlanetArray(const CPlanetArray& planets, const SDrawingSettings& drawin
     for (int i = 0; i < count; ++i) {
         if (i == ridden) continue;
         if (planets[i].LightSource) DrawBody(planets[i], drawing, frames, i == drawing.SelectedPlanet, sphere);
-        if (!planets[i].Locked) DrawPlanetVectors(planets[i], drawing);
+        if (!planets[i].Locked) DrawPlanetVectors(planets[i], drawing, frames);
     }
     glPopAttrib();
 

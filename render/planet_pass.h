@@ -11,8 +11,9 @@
 struct SSphereDetail;
 
 // Switches on GL_LIGHT1.. for the first four light-source planets (grey
-// diffuse and specular 0.8 at their scene positions); returns how many.
-int SetUpLights(const CPlanetArray& planets, const SDrawingSettings& drawing);
+// diffuse and specular 0.8 at their scene positions, in the rotating
+// reference frame when it is on, where the planets are drawn); returns how many.
+int SetUpLights(const CPlanetArray& planets, const SDrawingSettings& drawing, const CReferenceFrameHelper& frames);
 
 // Ordinary planets lit by the light sources and LightingAmbient; then the
 // light sources and every arrow under a grey headlight at the eye; then the

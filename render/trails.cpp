@@ -23,7 +23,6 @@ float FadeAlpha(std::int64_t age, std::int32_t trailLength)
 void EmitTrailVertices(const CPlanet& planet, const CReferenceFrameHelper& frames, SMaterial& material,
                        std::int32_t skip, std::int32_t trailLength, bool stationary, bool fade, double scale)
 {
-    const std::int64_t offset = static_cast<std::int64_t>(planet.HistoryOffset);
     WalkTrail(planet, skip, trailLength, stationary, [&](std::int64_t i, std::int64_t t) {
         if (fade) {
             // Lit colour takes its alpha from the diffuse reflectance alone;
@@ -33,7 +32,7 @@ void EmitTrailVertices(const CPlanet& planet, const CReferenceFrameHelper& frame
             glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, material.diffuse.data());
         }
         CVector3D q = planet.PositionHistory[static_cast<std::size_t>(i)] * scale;
-        frames.ApplyToPoint(i + offset, q);
+        frames.ApplyToPoint(TrailFrameIndex(planet, frames, i), q);
         glVertex3d(q.x, q.y, q.z);
     });
 }
@@ -73,7 +72,10 @@ void DrawPlanetTrail(const CPlanet& planet, const SDrawingSettings& drawing, con
         WalkTrail(planet, drawing.TrailNumPointsToSkip, drawing.TrailLength, drawing.TrailStationary,
                   [&](std::int64_t i, std::int64_t t) {
                       if (drawing.TrailFade) colours.Add(CColor(1.0, 1.0, 1.0, FadeAlpha(t, drawing.TrailLength)));
-                      points.Add(planet.PositionHistory[static_cast<std::size_t>(i)] * scale);
+                      // Like the other trails, each point in the frame of its own step.
+                      CVector3D q = planet.PositionHistory[static_cast<std::size_t>(i)] * scale;
+                      frames.ApplyToPoint(TrailFrameIndex(planet, frames, i), q);
+                      points.Add(q);
                   });
         DrawCurveTrail(points, colours, drawing.TrailFade);
         glPopAttrib();

@@ -3,9 +3,17 @@
 //
 // History indices. The engine keeps only the newest entries of a history and
 // counts the dropped ones in HistoryOffset; stored entry j has the full index
-// j + HistoryOffset. Thinning and the reference-frame transformation of a
-// point use the full index, so a drawn point keeps its place and its frame as
-// old entries are dropped.
+// j + HistoryOffset. Thinning uses the full index, so a drawn point keeps its
+// place as old entries are dropped.
+//
+// Reference frames. A history entry and a transformation are both recorded
+// at the end of an engine step, so a point is drawn in the frame of the step
+// that recorded it: the newest entry with the newest transformation, and so
+// on back (entries older than the oldest transformation kept take that one).
+// Counting by age rather than from the start keeps the pairing right for a
+// history that began before the first step (a file whose planet section
+// names a Position but no DrawTrail keeps that position as its first entry)
+// or after it (a planet made by a merge).
 #pragma once
 
 #include <cstdint>
@@ -20,6 +28,18 @@ using CColorArray = CArray<CColor>;
 
 // The most history points one trail visits in a frame, whatever TrailLength.
 inline constexpr std::int64_t MaxTrailPoints = 100000;
+
+// The recorded index of the transformation for stored history entry i, or
+// -1 when there is none.
+inline std::int64_t TrailFrameIndex(const CPlanet& planet, const CReferenceFrameHelper& frames, std::int64_t i)
+{
+    const std::int64_t recorded = static_cast<std::int64_t>(frames.GetRecordedCount());
+    const std::int64_t oldest = static_cast<std::int64_t>(frames.FrameOffset);
+    if (recorded <= oldest) return -1;
+    const std::int64_t age = static_cast<std::int64_t>(planet.PositionHistory.GetSize()) - 1 - i;
+    const std::int64_t k = recorded - 1 - age;
+    return k < oldest ? oldest : k;
+}
 
 // The selected entries of a walk from the newest entry back: calls
 // visit(storedIndex, age) for each, newest first. At most TrailLength + 1

@@ -6,6 +6,7 @@
 
 #include "render/gl_material.h"
 #include "render/orient.h"
+#include "render/reference_frame_gl.h"
 
 void DrawArrow(bool wireframe)
 {
@@ -22,11 +23,12 @@ void DrawArrow(bool wireframe)
 
 namespace {
 
-void DrawOneVector(const CPlanet& planet, const SDrawingSettings& drawing, const CVector3D& vector,
-                   double drawnLength)
+void DrawOneVector(const CPlanet& planet, const SDrawingSettings& drawing, const CReferenceFrameHelper& frames,
+                   const CVector3D& vector, double drawnLength)
 {
     const CVector3D p = planet.CurrentPosition() * drawing.EffectiveScale;
     glPushMatrix();
+    ApplyLatestToMatrix(frames);
     glTranslated(p.x, p.y, p.z);
     glScaled(drawnLength, drawnLength, drawnLength);
     OrientZAxisTo(vector);
@@ -36,7 +38,7 @@ void DrawOneVector(const CPlanet& planet, const SDrawingSettings& drawing, const
 
 }  // namespace
 
-void DrawPlanetVectors(const CPlanet& planet, const SDrawingSettings& drawing)
+void DrawPlanetVectors(const CPlanet& planet, const SDrawingSettings& drawing, const CReferenceFrameHelper& frames)
 {
     glPushAttrib(GL_ENABLE_BIT);
     glEnable(GL_NORMALIZE);  // the arrows are scaled
@@ -44,14 +46,14 @@ void DrawPlanetVectors(const CPlanet& planet, const SDrawingSettings& drawing)
         ApplyMaterial(drawing.UseStandardVectorColors ? RedMaterial : planet.Color);
         const double speed = planet.Velocity.Length();
         if (!IsNearZero(speed)) {
-            DrawOneVector(planet, drawing, planet.Velocity, drawing.ScaledVelocityLength(speed));
+            DrawOneVector(planet, drawing, frames, planet.Velocity, drawing.ScaledVelocityLength(speed));
         }
     }
     if (drawing.VectorsDisplayAcceleration) {
         ApplyMaterial(drawing.UseStandardVectorColors ? MagentaMaterial : planet.Color);
         const double length = planet.Acceleration.Length();
         if (!IsNearZero(length)) {
-            DrawOneVector(planet, drawing, planet.Acceleration, drawing.ScaledAccelerationLength(length));
+            DrawOneVector(planet, drawing, frames, planet.Acceleration, drawing.ScaledAccelerationLength(length));
         }
     }
     glPopAttrib();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model/planet.h"
+#include "engine/reference_frame.h"
 #include "model/settings.h"
 
 // A unit arrow along +z at the current modelview matrix: a shaft of radius
@@ -11,4 +12,6 @@ void DrawArrow(bool wireframe);
 
 // The velocity and acceleration arrows of one planet, from its centre, as the
 // drawing settings ask (standard red/magenta or the planet's own material).
-void DrawPlanetVectors(const CPlanet& planet, const SDrawingSettings& drawing);
+// In the rotating reference frame they turn with it and start where the
+// planet is drawn.
+void DrawPlanetVectors(const CPlanet& planet, const SDrawingSettings& drawing, const CReferenceFrameHelper& frames);

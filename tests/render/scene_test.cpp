@@ -243,3 +243,43 @@ TEST(Planets, ResolutionAndPixelSizesAreBoundedWhereTheyAreUsed)
     scene.Render();
     EXPECT_EQ(scene.Document.Planets[0].SphereResolution, 1e12);
 }
+
+// With the rotating reference frame on, planet 0 is drawn at the origin and
+// planet 1 towards +x, and what belongs to a planet (its arrow, the lamp of a
+// light source) goes with it.
+TEST(ReferenceFrame, PlanetsTheirArrowsAndLampsTurnWithTheFrame)
+{
+    CSceneFixture scene;
+    SDrawingSettings& drawing = scene.Document.DrawingSettings;
+    drawing.VectorsDisplayVelocity = true;
+    drawing.VelocityScaling = 1.0;  // every arrow 0.5 x factor long
+    drawing.VelocityScalingFactor = 8.0;
+    scene.Document.ViewControls.RotatedReferenceFrame = true;
+    scene.Document.ViewControls.ViewPosition = {0.0, -0.001, 20.0};  // looking down, +x to the right
+    CPlanet& sun = scene.AddPlanet({5.0, 5.0, 0.0}, 1.0, SMaterial(1.0f, 1.0f, 0.0f, 1.0f));
+    sun.LightSource = true;
+    CPlanet& planet = scene.AddPlanet({5.0, 8.0, 0.0}, 0.6, SMaterial(1.0f, 1.0f, 1.0f, 1.0f));
+    planet.Velocity = {0.0, 1.0, 0.0};  // along the line from planet 0: drawn along +x
+    scene.AddPlanet({-30.0, -30.0, 0.0}, 0.1, GreenMaterial);
+    scene.Renderer->UpdateReferenceFrame(false);
+    scene.Render();
+
+    const CVector3D eye(0.0, -0.001, 20.0);
+    int x, y;
+    ASSERT_TRUE(scene.Predict(eye, {}, {0.0, 0.0, 0.0}, x, y));
+    EXPECT_GE(scene.Gl.Pixel(x, y).r, 250);  // the glowing sun at the origin
+    // Planet 1 at (3, 0, 0): its side towards the sun is lit, the far side not.
+    int nearX, nearY, farX, farY;
+    ASSERT_TRUE(scene.Predict(eye, {}, {3.0 - 0.45, 0.0, 0.3}, nearX, nearY));
+    ASSERT_TRUE(scene.Predict(eye, {}, {3.0 + 0.45, 0.0, 0.3}, farX, farY));
+    EXPECT_GT(scene.Gl.Pixel(nearX, nearY).b, scene.Gl.Pixel(farX, farY).b + 60);
+    // Its velocity arrow runs from (3, 0, 0) along +x: the cone, 4 long, is
+    // widest 1.2 from the planet's centre.
+    ASSERT_TRUE(scene.Predict(eye, {}, {3.0 + 1.6, 0.0, 0.0}, x, y));
+    const SPixel arrow = scene.Gl.Pixel(x, y);
+    EXPECT_GT(arrow.r, 60);
+    EXPECT_LT(arrow.g, 20);
+    // Nothing is left where planet 1 is in the unturned scene.
+    ASSERT_TRUE(scene.Predict(eye, {}, {5.0, 8.0, 0.0}, x, y));
+    EXPECT_EQ(scene.Gl.Pixel(x, y).r + scene.Gl.Pixel(x, y).g, 0);
+}

@@ -181,3 +181,51 @@ TEST(TrailLook, CurveTrailsAndUnknownTypes)
         }
     }
 }
+
+// A planet on a circle about planet 0 stands still in the rotating frame:
+// its whole trail is drawn where the planet is, and none of it along the
+// circle it has run, even though its history began one entry before the
+// frames did (a position named without DrawTrail).
+TEST(TrailLook, TrailsFollowTheRotatingFrameStepByStep)
+{
+    for (bool rotated : {false, true}) {
+        CSceneFixture scene;
+        scene.Document.ViewControls.ViewPosition = {0.0, -0.001, 20.0};  // looking down, +x to the right
+        scene.Document.ViewControls.RotatedReferenceFrame = rotated;
+        scene.Document.DrawingSettings.TrailSize = 3.0;
+        scene.Document.DrawingSettings.TrailType = 1;
+        for (int k = 0; k < 3; ++k) {
+            CPlanet planet;  // radius 0: only trails show
+            planet.Color = SMaterial(1.0f, 1.0f, 1.0f, 1.0f);
+            planet.DrawTrail = k == 1;
+            scene.Document.Planets.Add(planet);
+        }
+        CPlanetArray& planets = scene.Document.Planets;
+        const auto place = [&](double angle) {
+            planets[0].SetPosition({0.0, 0.0, 0.0});
+            planets[1].SetPosition({3.0 * std::cos(angle), 3.0 * std::sin(angle), 0.0});
+            planets[2].SetPosition({-40.0, 0.0, 0.0});
+        };
+        place(0.0);  // the extra first entry
+        for (int step = 1; step <= 60; ++step) {
+            place(0.025 * step);
+            scene.Renderer->UpdateReferenceFrame(false);
+        }
+        scene.Render();
+        const CVector3D eye(0.0, -0.001, 20.0);
+        int x, y;
+        ASSERT_TRUE(scene.Predict(eye, {}, {3.0 * std::cos(0.75), 3.0 * std::sin(0.75), 0.0}, x, y));
+        const int blackOnArc = 25 - scene.Gl.CountDiffering(x - 2, y - 2, x + 3, y + 3, {0, 0, 0, 255}, 40);
+        const int inked = scene.Gl.CountDiffering(0, 50, 320, 240, {0, 0, 0, 255}, 40);
+        if (rotated) {
+            EXPECT_EQ(blackOnArc, 25);  // nothing along the circle
+            ASSERT_TRUE(scene.Predict(eye, {}, {3.0, 0.0, 0.0}, x, y));
+            EXPECT_GT(scene.Gl.Pixel(x, y).r, 200);  // the trail piled up at (3, 0, 0)
+            const int nearPoint = scene.Gl.CountDiffering(x - 4, y - 4, x + 5, y + 5, {0, 0, 0, 255}, 40);
+            EXPECT_EQ(inked, nearPoint);  // and nowhere else
+        } else {
+            EXPECT_LT(blackOnArc, 25);  // the arc is drawn
+            EXPECT_GT(inked, 100);
+        }
+    }
+}

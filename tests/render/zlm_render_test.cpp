@@ -12,9 +12,9 @@ namespace {
 
 const std::string Zlm = std::string(ZELMORA_BINARY_DIR) + "/tools/zlm/zlm";
 
-int RunZlm(const std::string& arguments)
+int RunZlm(const std::string& arguments, const std::string& environment = "")
 {
-    const int status = std::system((Zlm + " " + arguments + " 2>" + testing::TempDir() + "zlm_stderr").c_str());
+    const int status = std::system((environment + Zlm + " " + arguments + " 2>" + testing::TempDir() + "zlm_stderr").c_str());
     return (status >> 8) & 0xFF;
 }
 
@@ -100,4 +100,7 @@ TEST_F(ZlmRender, ReportsBadArgumentsAndUnreadableFiles)
         EXPECT_EQ(RunZlm("render " + c.arguments), c.status) << c.arguments;
         EXPECT_NE(Stderr().find("zlm render"), std::string::npos) << c.arguments;
     }
+    // No OpenGL at all (EGL finds no vendor library): a clear message, status 1.
+    EXPECT_EQ(RunZlm("render " + system + " -o /dev/null", "__EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent.json "), 1);
+    EXPECT_NE(Stderr().find("no OpenGL"), std::string::npos) << Stderr();
 }
