@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #ifndef EGL_PLATFORM_SURFACELESS_MESA
 #define EGL_PLATFORM_SURFACELESS_MESA 0x31DD
@@ -143,14 +144,54 @@ std::unique_ptr<CEglContext> CEglContext::CreateHeadless(int width, int height, 
     return result;
 }
 
+namespace {
+
+// The window configuration for an X11 visual: RGB 8 bits each, a 24-bit depth
+// buffer, desktop OpenGL, and the given native visual (0: the first such
+// configuration whose visual has no alpha, else any).
+bool ChooseX11Config(EGLDisplay display, unsigned long visualId, EGLConfig& chosen, std::string& error)
+{
+    const EGLint attributes[] = {
+        EGL_SURFACE_TYPE, EGL_WINDOW_BIT,
+        EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
+        EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8,
+        EGL_DEPTH_SIZE, 24,
+        EGL_NONE};
+    EGLint count = 0;
+    if (!eglChooseConfig(display, attributes, nullptr, 0, &count) || count < 1) {
+        error = ErrorText("no EGL window configuration with desktop OpenGL and a 24-bit depth buffer");
+        return false;
+    }
+    std::vector<EGLConfig> configs(static_cast<std::size_t>(count));
+    eglChooseConfig(display, attributes, configs.data(), count, &count);
+    bool found = false;
+    for (int pass = 0; pass < 2 && !found; ++pass) {
+        for (EGLint i = 0; i < count && !found; ++i) {
+            EGLint visual = 0, alpha = 0;
+            eglGetConfigAttrib(display, configs[i], EGL_NATIVE_VISUAL_ID, &visual);
+            eglGetConfigAttrib(display, configs[i], EGL_ALPHA_SIZE, &alpha);
+            const bool match = visualId != 0 ? static_cast<unsigned long>(visual) == visualId
+                                             : visual != 0 && (pass == 1 || alpha == 0);
+            if (match) {
+                chosen = configs[i];
+                found = true;
+            }
+        }
+    }
+    if (!found) error = "no EGL configuration renders to this window's visual";
+    return found;
+}
+
+}  // namespace
+
 std::unique_ptr<CEglContext> CEglContext::CreateForX11Window(void* nativeDisplay, unsigned long window,
-                                                             std::string& error)
+                                                             unsigned long visualId, std::string& error)
 {
     auto impl = std::make_unique<SImpl>();
     impl->display = OpenDisplay(EGL_PLATFORM_X11_KHR, nativeDisplay, error);
     if (impl->display == EGL_NO_DISPLAY) return nullptr;
     EGLConfig config;
-    if (!ChooseConfig(impl->display, EGL_WINDOW_BIT, config, error)) return nullptr;
+    if (!ChooseX11Config(impl->display, visualId, config, error)) return nullptr;
     impl->context = MakeContext(impl->display, config, error);
     if (impl->context == EGL_NO_CONTEXT) return nullptr;
     EGLNativeWindowType nativeWindow = static_cast<EGLNativeWindowType>(window);
@@ -161,6 +202,25 @@ std::unique_ptr<CEglContext> CEglContext::CreateForX11Window(void* nativeDisplay
         return nullptr;
     }
     return result;
+}
+
+unsigned long CEglContext::ChooseX11VisualId(void* nativeDisplay, std::string& error)
+{
+    const EGLDisplay display = OpenDisplay(EGL_PLATFORM_X11_KHR, nativeDisplay, error);
+    if (display == EGL_NO_DISPLAY) return 0;
+    EGLConfig config;
+    if (!ChooseX11Config(display, 0, config, error)) return 0;
+    EGLint visual = 0;
+    eglGetConfigAttrib(display, config, EGL_NATIVE_VISUAL_ID, &visual);
+    return static_cast<unsigned long>(visual);
+}
+
+bool CEglContext::SupportsX11Visual(void* nativeDisplay, unsigned long visualId)
+{
+    std::string error;
+    const EGLDisplay display = OpenDisplay(EGL_PLATFORM_X11_KHR, nativeDisplay, error);
+    EGLConfig config;
+    return display != EGL_NO_DISPLAY && visualId != 0 && ChooseX11Config(display, visualId, config, error);
 }
 
 bool CEglContext::MakeCurrent()

@@ -19,10 +19,19 @@ public:
     // needs no display. Returns null and sets error when no OpenGL can be had.
     static std::unique_ptr<CEglContext> CreateHeadless(int width, int height, std::string& error);
 
-    // A double-buffered context drawing into an existing X11 window.
-    // nativeDisplay is the Xlib Display*, window the X11 Window id.
+    // A double-buffered context drawing into an existing X11 window whose
+    // visual is visualId. nativeDisplay is the Xlib Display*, window the X11
+    // Window id. Fails when no configuration renders to that visual.
     static std::unique_ptr<CEglContext> CreateForX11Window(void* nativeDisplay, unsigned long window,
-                                                           std::string& error);
+                                                           unsigned long visualId, std::string& error);
+
+    // The X11 visual to create a window with so that CreateForX11Window
+    // succeeds on it (RGB with 8 bits each, a 24-bit depth buffer); 0 and
+    // error when there is none.
+    static unsigned long ChooseX11VisualId(void* nativeDisplay, std::string& error);
+
+    // Whether some configuration renders to windows of this visual.
+    static bool SupportsX11Visual(void* nativeDisplay, unsigned long visualId);
 
     // Binds the context and its surface to the calling thread.
     bool MakeCurrent();
