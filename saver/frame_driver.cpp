@@ -1,0 +1,101 @@
+// The window procedure and the per-tick frame driver.
+#include "saver/frame_driver.h"
+
+#include <chrono>
+#include <climits>
+#include <cmath>
+
+#include "saver/saver_settings.h"
+#include "saver/saver_state.h"
+#include "saver/system_source.h"
+
+namespace {
+
+// NumStepsPerFile x AnimationSpeed in double precision, truncated toward zero
+// and held to the 32-bit range (NaN gives 0).
+std::int32_t TruncatedSteps(std::int32_t frames, double speed)
+{
+    const double product = static_cast<double>(frames) * speed;
+    if (std::isnan(product)) return 0;
+    if (product >= 2147483647.0) return INT32_MAX;
+    if (product <= -2147483648.0) return INT32_MIN;
+    return static_cast<std::int32_t>(product);
+}
+
+void TakeUpSystem()
+{
+    CSaverDocument& doc = *g_Document;
+    LoadNextSystem();
+    doc.Renderer.InvalidateStarField();
+    doc.SimulationSettings.MaxSimulationSteps =
+        TruncatedSteps(g_Settings->NumStepsPerFile, doc.SimulationSettings.AnimationSpeed);
+    doc.Planets.UpdateLargestAbsMass();
+    doc.Engine.ResetForNewSystem();
+    doc.Engine.StepCount = 0;
+    doc.Planets.CollisionCount = 0;
+}
+
+void RunEngineIterations()
+{
+    CSaverDocument& doc = *g_Document;
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(EngineTimeBudgetSeconds));
+    std::int64_t iterations = 0;
+    // The speed is read anew before each comparison, as a double counter.
+    for (double n = 0.0; n < doc.SimulationSettings.AnimationSpeed; n += 1.0) {
+        if (iterations == MaxEngineIterationsPerTick || (iterations > 0 && Clock::now() >= deadline)) break;
+        doc.Engine.Step(doc.SimulationSettings.Timestep);
+        doc.Renderer.UpdateReferenceFrame(false);
+        ++iterations;
+    }
+}
+
+}  // namespace
+
+void RunFrame(CBufferSurface& surface)
+{
+    if (!g_Document || !g_Settings) return;
+    CSaverDocument& doc = *g_Document;
+
+    if (doc.Engine.StepCount == 0) TakeUpSystem();
+    RunEngineIterations();
+    doc.Renderer.RenderFrame(CVector3D(doc.ViewControls.ViewPosition), std::string(StatusText));
+    surface.SwapBuffers();
+
+    FramesShown = FramesShown + 1;
+    if (FramesShown >= g_Settings->NumStepsPerFile) {
+        doc.Engine.StepCount = 0;
+        doc.Planets.CollisionCount = 0;
+        SystemIndex = SystemIndex == INT32_MAX ? 1 : SystemIndex + 1;
+        FramesShown = 0;
+    }
+}
+
+long ScreenSaverProc(CSaverWindow& window, ESaverMessage message)
+{
+    switch (message) {
+    case ESaverMessage::Create: {
+        const SViewportRect rect = window.GetClientRect();
+        LoadSaverSettings();
+        ApplySettingsOverrides();
+        window.CreateRenderingContext();
+        if (g_Document) g_Document->Renderer.SetViewportRect(rect);
+        window.SetTimer(TimerMilliseconds);
+        return 0;
+    }
+    case ESaverMessage::Timer:
+        RunFrame(window);
+        return 0;
+    case ESaverMessage::Size:
+        // A window that changes size keeps a whole picture.
+        if (g_Document) g_Document->Renderer.SetViewportRect(window.GetClientRect());
+        return 0;
+    case ESaverMessage::Destroy:
+        window.KillTimer();
+        ReleaseGlobals();
+        window.DeleteRenderingContext();
+        return 0;
+    }
+    return 0;
+}

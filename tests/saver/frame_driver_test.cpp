@@ -1,0 +1,265 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <limits>
+
+#include "platform/gl/egl_context.h"
+#include "saver/frame_driver.h"
+#include "saver/saver_settings.h"
+#include "saver/saver_state.h"
+#include "tests/saver/support/temp_folder.h"
+
+namespace {
+
+std::string System(const std::string& simulation, double g = 1)
+{
+    return "Simulation Settings\r\nG\t" + std::to_string(g) + "\r\n" + simulation +
+           "\r\nPlanet\r\nName\t\"Sun\"\r\nMass\t10\r\nRadius\t1\r\n"
+           "\r\nPlanet\r\nName\t\"Moon\"\r\nMass\t1\r\nRadius\t0.5\r\nPosition\t5,0,0\r\nVelocity\t0,1,0\r\n";
+}
+
+// A headless surface that counts its swaps.
+class CHeadlessSurface : public CSaverWindow {
+public:
+    explicit CHeadlessSurface(int width = 64, int height = 48) : m_width(width), m_height(height) {}
+
+    std::vector<std::string> Calls;
+    int Swaps = 0;
+    int TimerPeriod = 0;
+    bool DocumentAliveAtContextDeletion = true;
+    std::unique_ptr<CEglContext> Context;
+
+    SViewportRect GetClientRect() override
+    {
+        Calls.push_back("GetClientRect");
+        return {0, 0, m_width, m_height};
+    }
+    void CreateRenderingContext() override
+    {
+        Calls.push_back("CreateRenderingContext");
+        std::string error;
+        Context = CEglContext::CreateHeadless(m_width, m_height, error);
+        ASSERT_TRUE(Context) << error;
+        ASSERT_TRUE(Context->MakeCurrent());
+    }
+    void DeleteRenderingContext() override
+    {
+        Calls.push_back("DeleteRenderingContext");
+        DocumentAliveAtContextDeletion = g_Document != nullptr;
+        Context.reset();
+    }
+    void SetTimer(int milliseconds) override
+    {
+        Calls.push_back("SetTimer");
+        TimerPeriod = milliseconds;
+    }
+    void KillTimer() override { Calls.push_back("KillTimer"); }
+    void SwapBuffers() override
+    {
+        ++Swaps;
+        if (Context) Context->SwapBuffers();
+    }
+    void Resize(int width, int height)
+    {
+        m_width = width;
+        m_height = height;
+    }
+
+private:
+    int m_width, m_height;
+};
+
+// A created saver window on a headless context over a folder of systems.
+class FrameDriver : public testing::Test {
+protected:
+    FrameDriver() : m_store("ZELMORA_SETTINGS_FILE", m_folder / "settings"), m_data("XDG_DATA_HOME", m_folder / "data")
+    {
+        CreateGlobals();
+        SystemIndex = 1;
+        FramesShown = 0;
+        g_SettingsOverrides = {};
+        g_SettingsOverrides.Folder = m_folder.Path();
+    }
+    ~FrameDriver() override
+    {
+        if (g_Document) ScreenSaverProc(m_surface, ESaverMessage::Destroy);
+        ReleaseGlobals();
+        g_SettingsOverrides = {};
+    }
+
+    // Writes the systems (named 1.zlm, 2.zlm...) and creates the window.
+    void Start(const std::vector<std::string>& systems, std::int32_t framesPerSystem = 5000)
+    {
+        for (std::size_t i = 0; i < systems.size(); ++i) m_folder.WriteFile(std::to_string(i + 1) + ".zlm", systems[i]);
+        g_SettingsOverrides.FramesPerSystem = framesPerSystem;
+        ScreenSaverProc(m_surface, ESaverMessage::Create);
+        ASSERT_NE(m_surface.Context, nullptr);
+    }
+    void Tick(int count = 1)
+    {
+        for (int i = 0; i < count; ++i) ScreenSaverProc(m_surface, ESaverMessage::Timer);
+    }
+    std::string FileStatus(int n) const { return "Local File: " + m_folder.Path() + "/" + std::to_string(n) + ".zlm"; }
+
+    CTempFolder m_folder;
+    CScopedEnvironment m_store;
+    CScopedEnvironment m_data;
+    CHeadlessSurface m_surface;
+};
+
+TEST_F(FrameDriver, CreationAndDestructionHappenInOrder)
+{
+    Start({System("")});
+    EXPECT_EQ(m_surface.Calls, (std::vector<std::string>{"GetClientRect", "CreateRenderingContext", "SetTimer"}));
+    EXPECT_EQ(m_surface.TimerPeriod, 15);
+    EXPECT_EQ(g_Document->Renderer.GetViewportRect().right, 64);
+    EXPECT_EQ(g_Document->Renderer.GetViewportRect().bottom, 48);
+    // The saved settings are loaded, then this run's overrides applied.
+    EXPECT_FALSE(g_Settings->DownloadFromWeb);
+    EXPECT_EQ(g_Settings->Directory, m_folder.Path() + "/");
+
+    Tick();
+    ScreenSaverProc(m_surface, ESaverMessage::Destroy);
+    EXPECT_EQ(m_surface.Calls.back(), "DeleteRenderingContext");
+    EXPECT_EQ(m_surface.Calls[m_surface.Calls.size() - 2], "KillTimer");
+    EXPECT_FALSE(m_surface.DocumentAliveAtContextDeletion);  // ReleaseGlobals came first
+    EXPECT_EQ(g_Settings, nullptr);
+    EXPECT_EQ(StatusText, "");
+    ScreenSaverProc(m_surface, ESaverMessage::Timer);  // a late tick does nothing
+    EXPECT_EQ(m_surface.Swaps, 1);
+}
+
+TEST_F(FrameDriver, SizeChangesReachTheRenderer)
+{
+    Start({System("")});
+    m_surface.Resize(200, 100);
+    ScreenSaverProc(m_surface, ESaverMessage::Size);
+    EXPECT_EQ(g_Document->Renderer.GetViewportRect().right, 200);
+    EXPECT_EQ(g_Document->Renderer.GetViewportRect().bottom, 100);
+}
+
+struct SSpeedCase {
+    const char* Speed;
+    int StepsPerTick;
+    std::int32_t MaxSimulationSteps;  // with 5000 frames per system
+};
+class AnimationSpeed : public FrameDriver, public testing::WithParamInterface<SSpeedCase> {};
+
+TEST_P(AnimationSpeed, SetsTheIterationsOfATick)
+{
+    Start({System("AnimationSpeed\t" + std::string(GetParam().Speed) + "\r\nMaxSimulationSteps\t7\r\n")});
+    Tick();
+    EXPECT_EQ(StatusText, FileStatus(1));
+    EXPECT_EQ(g_Document->Engine.StepCount, GetParam().StepsPerTick);
+    EXPECT_EQ(g_Document->SimulationSettings.MaxSimulationSteps, GetParam().MaxSimulationSteps);
+    Tick();
+    EXPECT_EQ(g_Document->Engine.StepCount, 2 * GetParam().StepsPerTick);
+    EXPECT_EQ(m_surface.Swaps, 2);
+    EXPECT_EQ(FramesShown, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AnimationSpeed, testing::Values(
+    SSpeedCase{"2.5", 3, 12500}, SSpeedCase{"1.0", 1, 5000}, SSpeedCase{"0.5", 1, 2500},
+    SSpeedCase{"3", 3, 15000}, SSpeedCase{"0.0001", 1, 0}));
+
+TEST_F(FrameDriver, NoIterationsMeanALoadOnEveryTick)
+{
+    for (const char* speed : {"0", "-2"}) {
+        SCOPED_TRACE(speed);
+        Start({System(std::string("AnimationSpeed\t") + speed + "\r\n", 7)});
+        for (int tick = 0; tick < 3; ++tick) {
+            g_Document->SimulationSettings.G = 99;  // a reload puts the file's value back
+            Tick();
+            EXPECT_DOUBLE_EQ(g_Document->SimulationSettings.G, 7);
+            EXPECT_EQ(g_Document->Engine.StepCount, 0);
+            EXPECT_EQ(SystemIndex, 1);
+        }
+        ScreenSaverProc(m_surface, ESaverMessage::Destroy);
+        CreateGlobals();
+        m_surface.Calls.clear();
+    }
+}
+
+TEST_F(FrameDriver, NextSystemAfterTheFramesOfOne)
+{
+    Start({System("", 1), System("", 2)}, 3);
+    for (int frame = 1; frame <= 3; ++frame) {
+        Tick();
+        EXPECT_EQ(StatusText, FileStatus(1));
+        EXPECT_DOUBLE_EQ(g_Document->SimulationSettings.G, 1);
+    }
+    EXPECT_EQ(SystemIndex, 2);
+    EXPECT_EQ(FramesShown, 0);
+    EXPECT_EQ(g_Document->Engine.StepCount, 0);
+    EXPECT_EQ(g_Document->Planets.CollisionCount, 0);
+    Tick();
+    EXPECT_EQ(StatusText, FileStatus(2));
+    EXPECT_DOUBLE_EQ(g_Document->SimulationSettings.G, 2);
+    Tick(2);
+    EXPECT_EQ(StatusText, FileStatus(2));
+    Tick();  // SystemIndex 3 is past the end: the first again
+    EXPECT_EQ(StatusText, FileStatus(1));
+    EXPECT_EQ(SystemIndex, 1);
+}
+
+TEST_F(FrameDriver, ZeroOrNegativeFramesTakeUpASystemEveryTick)
+{
+    for (const std::int32_t frames : {0, -4}) {
+        SCOPED_TRACE(frames);
+        Start({System("", 1), System("", 2)}, frames);
+        EXPECT_EQ(g_Settings->NumStepsPerFile, frames);
+        Tick();
+        EXPECT_DOUBLE_EQ(g_Document->SimulationSettings.G, 1);
+        EXPECT_EQ(SystemIndex, 2);
+        Tick();
+        EXPECT_DOUBLE_EQ(g_Document->SimulationSettings.G, 2);
+        EXPECT_EQ(g_Document->SimulationSettings.MaxSimulationSteps, frames);
+        ScreenSaverProc(m_surface, ESaverMessage::Destroy);
+        CreateGlobals();
+        SystemIndex = 1;
+        FramesShown = 0;
+    }
+}
+
+TEST_F(FrameDriver, AFailedLoadStillAdvances)
+{
+    g_SettingsOverrides.Folder = m_folder / "missing";
+    Start({}, 2);
+    Tick(2);
+    EXPECT_EQ(StatusText, "No files found in screen saver directory '" + m_folder / "missing/" + "'. Please check settings.");
+    EXPECT_EQ(SystemIndex, 2);  // advanced after the frames, set back by the next attempt
+    Tick();
+    EXPECT_EQ(SystemIndex, 1);
+    EXPECT_EQ(m_surface.Swaps, 3);
+}
+
+TEST_F(FrameDriver, HugeAnimationSpeedCannotFreezeATick)
+{
+    Start({System("AnimationSpeed\t1e12\r\n")});
+    const auto start = std::chrono::steady_clock::now();
+    Tick();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, 5.0);
+    EXPECT_GT(g_Document->Engine.StepCount, 0);
+    EXPECT_LE(g_Document->Engine.StepCount, MaxEngineIterationsPerTick);
+    // The stored values are kept; the product saturates.
+    EXPECT_EQ(g_Document->SimulationSettings.AnimationSpeed, 1e12);
+    EXPECT_EQ(g_Document->SimulationSettings.MaxSimulationSteps, std::numeric_limits<std::int32_t>::max());
+    EXPECT_EQ(StatusText, FileStatus(1));
+}
+
+TEST_F(FrameDriver, NotANumberSpeedAndSystemsKeepRunning)
+{
+    // A NaN speed runs no iterations; a system that blows up keeps drawing.
+    Start({System("AnimationSpeed\tnan\r\n"), System("G\t1e308\r\nTimestep\t1e300\r\n")}, 2);
+    Tick(2);
+    EXPECT_EQ(g_Document->SimulationSettings.MaxSimulationSteps, 0);
+    Tick(10);
+    EXPECT_EQ(StatusText, FileStatus(2));
+    const CVector3D p = g_Document->Planets[1].CurrentPosition();
+    EXPECT_FALSE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+    EXPECT_EQ(m_surface.Swaps, 12);
+}
+
+}  // namespace
