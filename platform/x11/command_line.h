@@ -1,0 +1,52 @@
+// The saver's command line: the Windows screen-saver letters, the options
+// every XScreenSaver hack takes, and our own options that override the saved
+// settings for one run.
+//
+//   /s                 full screen, ending on input
+//   /p ID, /l ID       draw into the window ID (preview); ID may follow ":"
+//   /c[:ID]            the configure dialog
+//   /a [ID]            password change: belongs to the screen locker
+//   (the letters in either case, after "/", "-" or "--")
+//   -root              $XSCREENSAVER_WINDOW, else the virtual root, else the root
+//   -window-id ID      draw into the window ID
+//   -window            a normal window (also what no argument gives)
+//   -fps               report the frame rate on standard error
+//   -display D, -visual V, -install, -delay N, ...  XScreenSaver's common options
+//   --folder DIR       play the folder DIR (not stored)
+//   --frames N         frames per system (not stored)
+//   --archive URL      play the daily archive of the server URL (not stored)
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "saver/saver_settings.h"
+
+enum class EHostMode {
+    Window,      // a normal window of our own
+    FullScreen,  // over the whole screen, ending on input
+    Preview,     // into a window given by id (never ending on input)
+    Root,        // into XScreenSaver's window, the virtual root or the root
+    Configure,   // the configure dialog
+    Password,    // the password change (not ours on Linux)
+    Help,        // the usage text on standard output
+    Invalid,     // a usage error
+};
+
+struct SCommandLine {
+    EHostMode Mode = EHostMode::Window;
+    unsigned long WindowId = 0;  // for Preview
+    bool ShowFps = false;
+    std::string Display;         // -display; empty: $DISPLAY
+    int Width = 0, Height = 0;   // -geometry WxH for our own window; 0: default
+    SSettingsOverrides Overrides;
+    std::string Error;           // for Invalid: what was wrong
+};
+
+SCommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+
+// The short usage text.
+std::string UsageText();
+
+// A window id in decimal or with 0x in hexadecimal; false for anything else.
+bool ParseWindowId(const std::string& text, unsigned long& id);

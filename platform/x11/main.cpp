@@ -1,0 +1,43 @@
+// zelmora: the screen saver program. Reads the command line and hands over to
+// the X11 host, the configure dialog or the usage text.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/gl/allocator_tuning.h"
+#include "platform/gtk/configure_dialog_gtk.h"
+#include "platform/x11/command_line.h"
+#include "platform/x11/saver_host.h"
+#include "saver/saver_settings.h"
+#include "saver/saver_state.h"
+
+int main(int argc, char** argv)
+{
+    const SCommandLine commandLine = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    switch (commandLine.Mode) {
+    case EHostMode::Invalid:
+        std::fprintf(stderr, "zelmora: %s\n%s", commandLine.Error.c_str(), UsageText().c_str());
+        return 2;
+    case EHostMode::Help:
+        std::fputs(UsageText().c_str(), stdout);
+        return 0;
+    case EHostMode::Password:
+        std::puts("zelmora has no password of its own: on Linux the screen locker (such as XScreenSaver) "
+                  "asks for your login password.");
+        return 0;
+    case EHostMode::Configure: {
+        CreateGlobals();
+        const int status = RunConfigureDialog();
+        ReleaseGlobals();
+        return status;
+    }
+    default: {
+        TuneAllocatorForRendering();
+        CreateGlobals();
+        g_SettingsOverrides = commandLine.Overrides;
+        const int status = RunSaverHost(commandLine);
+        ReleaseGlobals();
+        return status;
+    }
+    }
+}

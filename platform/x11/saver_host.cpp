@@ -1,0 +1,480 @@
+// The X11 host: windows, events, timer and signals.
+#include "platform/x11/saver_host.h"
+
+// Our headers come before Xlib's, whose macros (Status, None, Bool...) would
+// otherwise rewrite them.
+#include "platform/gl/egl_context.h"
+#include "saver/frame_driver.h"
+#include "saver/system_source.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <poll.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Pointer motion beyond this many pixels (|dx| + |dy|) ends the full-screen saver.
+constexpr int MotionTolerance = 4;
+
+volatile std::sig_atomic_t g_Signalled = 0;
+int g_SignalPipe[2] = {-1, -1};
+
+void OnSignal(int)
+{
+    g_Signalled = 1;
+    const char byte = 1;
+    if (write(g_SignalPipe[1], &byte, 1) < 0) {
+        // The flag alone still ends the loop at the next wake-up.
+    }
+}
+
+void InstallSignalHandlers()
+{
+    if (pipe(g_SignalPipe) != 0) g_SignalPipe[0] = g_SignalPipe[1] = -1;
+    struct sigaction action {};
+    action.sa_handler = OnSignal;
+    sigemptyset(&action.sa_mask);
+    for (int s : {SIGTERM, SIGINT, SIGHUP}) sigaction(s, &action, nullptr);
+}
+
+// X errors (a window destroyed under us, a swap on a dead window) are
+// expected while ending; they must not end the process on their own.
+int g_LastXError = 0;
+int OnXError(Display*, XErrorEvent* e)
+{
+    g_LastXError = e->error_code;
+    return 0;
+}
+int OnXIOError(Display*)
+{
+    std::fputs("zelmora: the connection to the X server is gone\n", stderr);
+    _exit(1);
+}
+
+class CX11SaverWindow : public CSaverWindow {
+public:
+    Display* XDisplay = nullptr;
+    Window Target = 0;           // the window we draw into
+    unsigned long VisualId = 0;  // its visual
+    int Width = 1, Height = 1;
+    std::unique_ptr<CEglContext> Context;
+    std::string ContextError;
+    bool TimerOn = false;
+    int TimerPeriod = TimerMilliseconds;
+
+    SViewportRect GetClientRect() override { return {0, 0, Width, Height}; }
+    void CreateRenderingContext() override
+    {
+        Context = CEglContext::CreateForX11Window(XDisplay, Target, VisualId, ContextError);
+        if (Context && !Context->MakeCurrent()) {
+            ContextError = "cannot make the OpenGL context current";
+            Context.reset();
+        }
+        if (Context) Context->SetSwapInterval(0);  // the timer paces the frames
+    }
+    void DeleteRenderingContext() override
+    {
+        if (!Context) return;
+        Context->ReleaseCurrent();
+        Context.reset();
+    }
+    void SetTimer(int milliseconds) override
+    {
+        TimerOn = true;
+        TimerPeriod = milliseconds;
+    }
+    void KillTimer() override { TimerOn = false; }
+    void SwapBuffers() override
+    {
+        if (Context) Context->SwapBuffers();
+    }
+};
+
+class CHost {
+public:
+    explicit CHost(const SCommandLine& commandLine) : m_commandLine(commandLine) {}
+    ~CHost();
+    int Run();
+
+private:
+    bool OpenDisplay();
+    bool SetUpWindow();
+    Window CreateOwnWindow(Window parent, int x, int y, int width, int height, bool overrideRedirect);
+    bool AdoptWindow(Window handed);
+    Window RootTarget();
+    void StartFullScreen();
+    void HandleEvent(const XEvent& event);
+    bool IsEndingInput(const XEvent& event) const;
+    void FollowSize(int width, int height);
+    bool ShouldEnd();
+    void Loop();
+
+    static Bool MatchEndingEvent(Display*, XEvent* event, XPointer host);
+
+    const SCommandLine& m_commandLine;
+    Display* m_display = nullptr;
+    CX11SaverWindow m_window;
+    Window m_ownWindow = 0;   // a window we created (destroyed at the end)
+    Window m_watched = 0;     // the handed window whose size and life we follow
+    Atom m_deleteWindow = 0;
+    bool m_fullScreen = false;
+    bool m_handed = false;
+    int m_startX = 0, m_startY = 0;
+    pid_t m_parent = 0;
+    bool m_quit = false;
+    Cursor m_blankCursor = 0;
+};
+
+CHost::~CHost()
+{
+    if (!m_display) return;
+    if (m_fullScreen) {
+        XUngrabPointer(m_display, CurrentTime);
+        XUngrabKeyboard(m_display, CurrentTime);
+    }
+    if (m_ownWindow) XDestroyWindow(m_display, m_ownWindow);
+    if (m_blankCursor) XFreeCursor(m_display, m_blankCursor);
+    XCloseDisplay(m_display);
+}
+
+bool CHost::OpenDisplay()
+{
+    const char* name = m_commandLine.Display.empty() ? nullptr : m_commandLine.Display.c_str();
+    m_display = XOpenDisplay(name);
+    if (!m_display) {
+        std::fprintf(stderr, "zelmora: cannot open the display %s\n", XDisplayName(name));
+        return false;
+    }
+    XSetErrorHandler(OnXError);
+    XSetIOErrorHandler(OnXIOError);
+    m_deleteWindow = XInternAtom(m_display, "WM_DELETE_WINDOW", False);
+    return true;
+}
+
+Window CHost::CreateOwnWindow(Window parent, int x, int y, int width, int height, bool overrideRedirect)
+{
+    std::string error;
+    const unsigned long visualId = CEglContext::ChooseX11VisualId(m_display, error);
+    if (visualId == 0) {
+        std::fprintf(stderr, "zelmora: %s\n", error.c_str());
+        return 0;
+    }
+    XVisualInfo pattern{};
+    pattern.visualid = visualId;
+    int count = 0;
+    XVisualInfo* info = XGetVisualInfo(m_display, VisualIDMask, &pattern, &count);
+    if (!info || count < 1) {
+        std::fputs("zelmora: the OpenGL visual is not known to the X server\n", stderr);
+        return 0;
+    }
+    XSetWindowAttributes attributes{};
+    attributes.colormap = XCreateColormap(m_display, RootWindow(m_display, info->screen), info->visual, AllocNone);
+    attributes.background_pixel = BlackPixel(m_display, info->screen);
+    attributes.border_pixel = 0;
+    attributes.override_redirect = overrideRedirect ? True : False;
+    attributes.event_mask = StructureNotifyMask | ExposureMask;
+    const Window window = XCreateWindow(m_display, parent, x, y, static_cast<unsigned>(width),
+                                        static_cast<unsigned>(height), 0, info->depth, InputOutput, info->visual,
+                                        CWColormap | CWBackPixel | CWBorderPixel | CWOverrideRedirect | CWEventMask,
+                                        &attributes);
+    m_window.VisualId = visualId;
+    XFree(info);
+    return window;
+}
+
+Window CHost::RootTarget()
+{
+    // XScreenSaver names its window; otherwise a virtual root, else the root.
+    if (const char* text = std::getenv("XSCREENSAVER_WINDOW")) {
+        unsigned long id = 0;
+        if (ParseWindowId(text, id)) return static_cast<Window>(id);
+    }
+    const Window root = DefaultRootWindow(m_display);
+    const Atom vroot = XInternAtom(m_display, "__SWM_VROOT", False);
+    Window rootReturn = 0, parentReturn = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    Window found = root;
+    if (XQueryTree(m_display, root, &rootReturn, &parentReturn, &children, &count)) {
+        for (unsigned i = 0; i < count && found == root; ++i) {
+            Atom type = 0;
+            int format = 0;
+            unsigned long items = 0, after = 0;
+            unsigned char* data = nullptr;
+            if (XGetWindowProperty(m_display, children[i], vroot, 0, 1, False, XA_WINDOW, &type, &format, &items,
+                                   &after, &data) == Success &&
+                type == XA_WINDOW && format == 32 && items == 1 && data)
+                found = static_cast<Window>(*reinterpret_cast<unsigned long*>(data));
+            if (data) XFree(data);
+        }
+        if (children) XFree(children);
+    }
+    return found;
+}
+
+bool CHost::AdoptWindow(Window handed)
+{
+    g_LastXError = 0;
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(m_display, handed, &attributes) || g_LastXError != 0) {
+        std::fprintf(stderr, "zelmora: there is no window 0x%lx\n", static_cast<unsigned long>(handed));
+        return false;
+    }
+    m_handed = true;
+    m_watched = handed;
+    // Only events that any number of clients may select on a window.
+    XSelectInput(m_display, handed, StructureNotifyMask | ExposureMask);
+    m_window.Width = attributes.width;
+    m_window.Height = attributes.height;
+    const unsigned long visualId = XVisualIDFromVisual(attributes.visual);
+    if (CEglContext::SupportsX11Visual(m_display, visualId)) {
+        m_window.Target = handed;
+        m_window.VisualId = visualId;
+        return true;
+    }
+    // No OpenGL on that visual: a child window of our own covers it.
+    m_ownWindow = CreateOwnWindow(handed, 0, 0, attributes.width, attributes.height, false);
+    if (!m_ownWindow) return false;
+    XMapWindow(m_display, m_ownWindow);
+    m_window.Target = m_ownWindow;
+    return true;
+}
+
+void CHost::StartFullScreen()
+{
+    const int screen = DefaultScreen(m_display);
+    const int width = DisplayWidth(m_display, screen);
+    const int height = DisplayHeight(m_display, screen);
+    m_ownWindow = CreateOwnWindow(RootWindow(m_display, screen), 0, 0, width, height, true);
+    if (!m_ownWindow) return;
+    m_fullScreen = true;
+    m_window.Target = m_ownWindow;
+    m_window.Width = width;
+    m_window.Height = height;
+    XStoreName(m_display, m_ownWindow, "Screen Saver");
+    XSelectInput(m_display, m_ownWindow,
+                 StructureNotifyMask | ExposureMask | KeyPressMask | ButtonPressMask | PointerMotionMask |
+                     FocusChangeMask);
+
+    // No cursor.
+    char none[1] = {0};
+    const Pixmap blank = XCreateBitmapFromData(m_display, m_ownWindow, none, 1, 1);
+    XColor black{};
+    m_blankCursor = XCreatePixmapCursor(m_display, blank, blank, &black, &black, 0, 0);
+    XFreePixmap(m_display, blank);
+    XDefineCursor(m_display, m_ownWindow, m_blankCursor);
+
+    XMapRaised(m_display, m_ownWindow);
+    for (XEvent e; XWindowEvent(m_display, m_ownWindow, StructureNotifyMask, &e), e.type != MapNotify;) {
+    }
+    XSetInputFocus(m_display, m_ownWindow, RevertToParent, CurrentTime);
+    XGrabKeyboard(m_display, m_ownWindow, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    XGrabPointer(m_display, m_ownWindow, False, ButtonPressMask | PointerMotionMask, GrabModeAsync, GrabModeAsync,
+                 None, m_blankCursor, CurrentTime);
+
+    Window rootReturn = 0, childReturn = 0;
+    int winX = 0, winY = 0;
+    unsigned mask = 0;
+    XQueryPointer(m_display, m_ownWindow, &rootReturn, &childReturn, &m_startX, &m_startY, &winX, &winY, &mask);
+}
+
+bool CHost::SetUpWindow()
+{
+    switch (m_commandLine.Mode) {
+    case EHostMode::FullScreen:
+        StartFullScreen();
+        return m_ownWindow != 0;
+    case EHostMode::Preview:
+        return AdoptWindow(static_cast<Window>(m_commandLine.WindowId));
+    case EHostMode::Root:
+        return AdoptWindow(RootTarget());
+    default: {
+        const int width = m_commandLine.Width > 0 ? m_commandLine.Width : 800;
+        const int height = m_commandLine.Height > 0 ? m_commandLine.Height : 600;
+        m_ownWindow = CreateOwnWindow(DefaultRootWindow(m_display), 0, 0, width, height, false);
+        if (!m_ownWindow) return false;
+        m_window.Target = m_ownWindow;
+        m_window.Width = width;
+        m_window.Height = height;
+        XStoreName(m_display, m_ownWindow, "Zelmora");
+        XClassHint hint{const_cast<char*>("zelmora"), const_cast<char*>("Zelmora")};
+        XSetClassHint(m_display, m_ownWindow, &hint);
+        XSetWMProtocols(m_display, m_ownWindow, &m_deleteWindow, 1);
+        XMapWindow(m_display, m_ownWindow);
+        return true;
+    }
+    }
+}
+
+void CHost::FollowSize(int width, int height)
+{
+    if (width == m_window.Width && height == m_window.Height) return;
+    m_window.Width = width;
+    m_window.Height = height;
+    // A child window that covers a handed window follows it.
+    if (m_handed && m_ownWindow)
+        XResizeWindow(m_display, m_ownWindow, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    ScreenSaverProc(m_window, ESaverMessage::Size);
+}
+
+bool CHost::IsEndingInput(const XEvent& event) const
+{
+    if (!m_fullScreen) return false;
+    switch (event.type) {
+    case KeyPress:
+    case ButtonPress:
+        return true;
+    case MotionNotify: {
+        const int dx = event.xmotion.x_root - m_startX;
+        const int dy = event.xmotion.y_root - m_startY;
+        return std::abs(dx) + std::abs(dy) > MotionTolerance;
+    }
+    case FocusOut:
+        // Grabs and moves within our own window are not a loss of focus.
+        return event.xfocus.mode != NotifyGrab && event.xfocus.mode != NotifyUngrab &&
+               event.xfocus.detail != NotifyInferior && event.xfocus.detail != NotifyPointer;
+    default:
+        return false;
+    }
+}
+
+void CHost::HandleEvent(const XEvent& event)
+{
+    if (IsEndingInput(event)) {
+        m_quit = true;
+        return;
+    }
+    switch (event.type) {
+    case ConfigureNotify:
+        if (event.xconfigure.window == m_window.Target || event.xconfigure.window == m_watched)
+            FollowSize(event.xconfigure.width, event.xconfigure.height);
+        break;
+    case DestroyNotify:
+        if (event.xdestroywindow.window == m_window.Target || event.xdestroywindow.window == m_watched) {
+            if (event.xdestroywindow.window == m_ownWindow) m_ownWindow = 0;
+            m_quit = true;
+        }
+        break;
+    case ClientMessage:
+        if (static_cast<Atom>(event.xclient.data.l[0]) == m_deleteWindow) m_quit = true;
+        break;
+    default:
+        break;
+    }
+}
+
+Bool CHost::MatchEndingEvent(Display*, XEvent* event, XPointer hostPointer)
+{
+    const CHost* host = reinterpret_cast<const CHost*>(hostPointer);
+    if (host->IsEndingInput(*event)) return True;
+    return event->type == DestroyNotify &&
+           (event->xdestroywindow.window == host->m_window.Target || event->xdestroywindow.window == host->m_watched);
+}
+
+// Asked during long work inside a tick (a download): true when the saver
+// should end now. Takes only the events that end it off the queue.
+bool CHost::ShouldEnd()
+{
+    if (g_Signalled) m_quit = true;
+    if (m_handed && getppid() != m_parent) m_quit = true;
+    XEvent event;
+    if (!m_quit && XCheckIfEvent(m_display, &event, MatchEndingEvent, reinterpret_cast<XPointer>(this))) {
+        if (event.type == DestroyNotify && event.xdestroywindow.window == m_ownWindow) m_ownWindow = 0;
+        m_quit = true;
+    }
+    return m_quit;
+}
+
+void CHost::Loop()
+{
+    const int xfd = ConnectionNumber(m_display);
+    Clock::time_point nextTick = Clock::now();
+    Clock::time_point fpsStart = Clock::now();
+    int fpsFrames = 0;
+    while (!m_quit) {
+        while (!m_quit && XPending(m_display)) {
+            XEvent event;
+            XNextEvent(m_display, &event);
+            HandleEvent(event);
+        }
+        if (m_quit || ShouldEnd()) break;
+
+        const Clock::time_point now = Clock::now();
+        if (m_window.TimerOn && now >= nextTick) {
+            ScreenSaverProc(m_window, ESaverMessage::Timer);
+            // The next tick is a period after this one started, or at once
+            // when this one ran long; missed ticks are not made up.
+            nextTick = std::max(now + std::chrono::milliseconds(m_window.TimerPeriod), Clock::now());
+            if (m_commandLine.ShowFps) {
+                ++fpsFrames;
+                const double seconds = std::chrono::duration<double>(Clock::now() - fpsStart).count();
+                if (seconds >= 1.0) {
+                    std::fprintf(stderr, "zelmora: %.1f frames per second\n", fpsFrames / seconds);
+                    fpsFrames = 0;
+                    fpsStart = Clock::now();
+                }
+            }
+            continue;
+        }
+
+        int timeout = -1;
+        if (m_window.TimerOn) {
+            const auto wait = std::chrono::ceil<std::chrono::milliseconds>(nextTick - now).count();
+            timeout = static_cast<int>(std::max<long long>(0, wait));
+        }
+        // Wake up at least once a second to notice a parent that went away.
+        if (m_handed && (timeout < 0 || timeout > 1000)) timeout = 1000;
+        pollfd fds[2] = {{xfd, POLLIN, 0}, {g_SignalPipe[0], POLLIN, 0}};
+        poll(fds, g_SignalPipe[0] >= 0 ? 2 : 1, timeout);
+        if (fds[1].revents & POLLIN) {
+            char buffer[16];
+            if (read(g_SignalPipe[0], buffer, sizeof buffer) < 0) {
+                // Nothing to do: the flag is what counts.
+            }
+        }
+    }
+}
+
+int CHost::Run()
+{
+    m_parent = getppid();
+    InstallSignalHandlers();
+    if (!OpenDisplay()) return 1;
+    if (!SetUpWindow()) return 1;
+    if (m_handed) prctl(PR_SET_PDEATHSIG, SIGTERM);
+
+    // Downloads inside a tick stay responsive to the ways of ending.
+    g_ArchiveHttpOptions.ShouldAbort = [this] { return ShouldEnd(); };
+
+    ScreenSaverProc(m_window, ESaverMessage::Create);
+    if (!m_window.Context) {
+        std::fprintf(stderr, "zelmora: no OpenGL context: %s\n", m_window.ContextError.c_str());
+        ScreenSaverProc(m_window, ESaverMessage::Destroy);
+        return 1;
+    }
+    Loop();
+    ScreenSaverProc(m_window, ESaverMessage::Destroy);
+    g_ArchiveHttpOptions.ShouldAbort = nullptr;
+    return 0;
+}
+
+}  // namespace
+
+int RunSaverHost(const SCommandLine& commandLine)
+{
+    CHost host(commandLine);
+    return host.Run();
+}

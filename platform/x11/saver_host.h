@@ -1,0 +1,19 @@
+// The saver's host on X11: the window (our own, full screen, or one that
+// XScreenSaver or another program hands over), its OpenGL context through
+// EGL, the event loop with the 15 ms timer, and the ending rules.
+//
+// Full screen the saver ends on a key press, a button press, pointer motion
+// of more than 4 pixels (horizontal plus vertical) from where the pointer was
+// at the start, or a loss of focus. In a window we are handed it never ends
+// on input; it ends on SIGTERM (or SIGINT, SIGHUP), when that window is
+// destroyed, or when the process that started us ends. Our own window ends
+// when it is closed. Size changes of any window are followed.
+#pragma once
+
+#include "platform/x11/command_line.h"
+
+// Runs the saver in the mode of the command line (not Configure, Password or
+// the usage modes) until it ends. The saver's globals must exist. Returns the
+// process's exit status: 0, or 1 when no display or no OpenGL context could
+// be had.
+int RunSaverHost(const SCommandLine& commandLine);

@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include "platform/x11/command_line.h"
+
+namespace {
+
+struct SCase {
+    std::vector<std::string> Arguments;
+    EHostMode Mode;
+    unsigned long WindowId;
+};
+
+class CommandLine : public testing::TestWithParam<SCase> {};
+
+TEST_P(CommandLine, ChoosesTheMode)
+{
+    const SCommandLine c = ParseCommandLine(GetParam().Arguments);
+    EXPECT_EQ(c.Mode, GetParam().Mode) << c.Error;
+    EXPECT_EQ(c.WindowId, GetParam().WindowId);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CommandLine, testing::Values(
+    SCase{{}, EHostMode::Window, 0},
+    SCase{{"/s"}, EHostMode::FullScreen, 0},
+    SCase{{"/S"}, EHostMode::FullScreen, 0},
+    SCase{{"-s"}, EHostMode::FullScreen, 0},
+    SCase{{"--s"}, EHostMode::FullScreen, 0},
+    SCase{{"/p", "1234"}, EHostMode::Preview, 1234},
+    SCase{{"/P:0x2a"}, EHostMode::Preview, 42},
+    SCase{{"-l", "77"}, EHostMode::Preview, 77},
+    SCase{{"/c"}, EHostMode::Configure, 0},
+    SCase{{"/c:4242"}, EHostMode::Configure, 4242},
+    SCase{{"/c:me"}, EHostMode::Invalid, 0},
+    SCase{{"-C", "99"}, EHostMode::Configure, 99},
+    SCase{{"/a", "5"}, EHostMode::Password, 5},
+    SCase{{"/a"}, EHostMode::Password, 0},
+    SCase{{"-root"}, EHostMode::Root, 0},
+    SCase{{"-window-id", "0x1e00007"}, EHostMode::Preview, 0x1e00007},
+    SCase{{"-window"}, EHostMode::Window, 0},
+    SCase{{"-root", "-install", "-visual", "default", "-delay", "10000", "-fps", "-mono", "-pair"}, EHostMode::Root, 0},
+    SCase{{"--help"}, EHostMode::Help, 0},
+    // XScreenSaver 6 doubles the dash.
+    SCase{{"--root", "--fps"}, EHostMode::Root, 0},
+    SCase{{"--window-id", "5"}, EHostMode::Preview, 5},
+    SCase{{"--install", "--visual", "x", "--window"}, EHostMode::Window, 0},
+    // Usage errors.
+    SCase{{"/x"}, EHostMode::Invalid, 0},
+    SCase{{"/sx"}, EHostMode::Invalid, 0},
+    SCase{{"/s:12"}, EHostMode::Invalid, 0},
+    SCase{{"/p"}, EHostMode::Invalid, 0},
+    SCase{{"/p", "window"}, EHostMode::Invalid, 0},
+    SCase{{"/p", "0"}, EHostMode::Invalid, 0},
+    SCase{{"-window-id"}, EHostMode::Invalid, 0},
+    SCase{{"-window-id", "12abc"}, EHostMode::Invalid, 0},
+    SCase{{"-visual"}, EHostMode::Invalid, 0},
+    SCase{{"--frames", "12x"}, EHostMode::Invalid, 0},
+    SCase{{"--frames"}, EHostMode::Invalid, 0},
+    SCase{{"--folder"}, EHostMode::Invalid, 0},
+    SCase{{"--archive", "ftp://host"}, EHostMode::Invalid, 0},
+    SCase{{"-geometry", "big"}, EHostMode::Invalid, 0},
+    SCase{{"extra"}, EHostMode::Invalid, 0},
+    SCase{{"-"}, EHostMode::Invalid, 0}));
+
+TEST(CommandLineOptions, OverridesAreCollected)
+{
+    SCommandLine c = ParseCommandLine({"-root", "--folder", "/srv/systems", "--frames=250", "-fps", "-display", ":5",
+                                        "-geometry", "640x480+10+10"});
+    EXPECT_EQ(c.Mode, EHostMode::Root);
+    ASSERT_TRUE(c.Overrides.Folder);
+    EXPECT_EQ(*c.Overrides.Folder, "/srv/systems");
+    EXPECT_EQ(c.Overrides.FramesPerSystem, 250);
+    EXPECT_FALSE(c.Overrides.ArchiveServer);
+    EXPECT_TRUE(c.ShowFps);
+    EXPECT_EQ(c.Display, ":5");
+    EXPECT_EQ(c.Width, 640);
+    EXPECT_EQ(c.Height, 480);
+
+    // The later of folder and archive wins.
+    c = ParseCommandLine({"--folder=/a", "--archive", "http://127.0.0.1:8080"});
+    EXPECT_FALSE(c.Overrides.Folder);
+    EXPECT_EQ(c.Overrides.ArchiveServer, "http://127.0.0.1:8080");
+    c = ParseCommandLine({"--archive=host.example", "--folder", "/b"});
+    EXPECT_EQ(c.Overrides.Folder, "/b");
+    EXPECT_FALSE(c.Overrides.ArchiveServer);
+
+    c = ParseCommandLine({"--frames", "-5"});
+    EXPECT_EQ(c.Overrides.FramesPerSystem, -5);
+    c = ParseCommandLine({"--frames", "99999999999"});
+    EXPECT_EQ(c.Mode, EHostMode::Invalid);
+}
+
+TEST(CommandLineOptions, UsageErrorsSayWhat)
+{
+    const SCommandLine c = ParseCommandLine({"-bogus"});
+    EXPECT_EQ(c.Mode, EHostMode::Invalid);
+    EXPECT_NE(c.Error.find("-bogus"), std::string::npos);
+    EXPECT_NE(UsageText().find("usage: zelmora"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,216 @@
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <thread>
+
+#include "tests/host/x11_support.h"
+#include "tests/saver/support/temp_folder.h"
+
+namespace {
+
+// A bright system: a big lit planet and plenty of stars.
+const char* const BrightSystem =
+    "Environment Settings\r\nStarsNumber\t6000\r\n\r\n"
+    "Planet\r\nName\t\"Sun\"\r\nRadius\t3\r\nMass\t10\r\nLightSource\t1\r\nPosition\t0,0,0\r\n";
+
+void Pause(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
+
+// An Xvfb, a folder with one system and a private settings store and cache.
+class X11Host : public testing::Test {
+protected:
+    X11Host()
+    {
+        m_folder.WriteFile("bright.zlm", BrightSystem);
+    }
+
+    std::map<std::string, std::string> Environment(const std::string& xscreensaverWindow = "") const
+    {
+        return {{"DISPLAY", m_x.Name()},
+                {"ZELMORA_SETTINGS_FILE", m_folder / "settings"},
+                {"XDG_DATA_HOME", m_folder / "data"},
+                {"XSCREENSAVER_WINDOW", xscreensaverWindow}};
+    }
+    std::vector<std::string> Saver(std::vector<std::string> arguments) const
+    {
+        arguments.insert(arguments.begin(), ZelmoraPath());
+        arguments.push_back("--folder");
+        arguments.push_back(m_folder.Path());
+        return arguments;
+    }
+    Display* X() const { return m_x.Connection(); }
+
+    CTempFolder m_folder;
+    CXvfb m_x{320, 240};
+};
+
+TEST_F(X11Host, DrawsIntoAGivenWindowUntilTerminated)
+{
+    const Window w = CreateTestWindow(X(), 200, 150);
+    CProcess saver(Saver({"-window-id", std::to_string(w)}), Environment());
+    EXPECT_TRUE(WaitForPixels(X(), w, 0, 0, 200, 150, 200, 20)) << saver.ErrorOutput();
+    // Input does not end a saver in a window it was handed.
+    XdoTool(m_x.Name(), {"mousemove", "100", "100", "click", "1", "key", "a"});
+    Pause(0.3);
+    EXPECT_TRUE(saver.IsRunning());
+    saver.Signal(SIGTERM);
+    EXPECT_EQ(saver.Wait(10), 0) << saver.ErrorOutput();
+}
+
+TEST_F(X11Host, EndsWhenTheGivenWindowIsDestroyed)
+{
+    const Window w = CreateTestWindow(X(), 120, 90);
+    CProcess saver(Saver({"/p", std::to_string(w)}), Environment());
+    ASSERT_TRUE(WaitForPixels(X(), w, 0, 0, 120, 90, 50, 20)) << saver.ErrorOutput();
+    XDestroyWindow(X(), w);
+    XSync(X(), False);
+    EXPECT_EQ(saver.Wait(10), 0) << saver.ErrorOutput();
+}
+
+TEST_F(X11Host, RootDrawsIntoTheXScreenSaverWindow)
+{
+    const Window w = CreateTestWindow(X(), 160, 120);
+    char id[32];
+    std::snprintf(id, sizeof id, "0x%lx", static_cast<unsigned long>(w));
+    CProcess saver(Saver({"-root"}), Environment(id));
+    EXPECT_TRUE(WaitForPixels(X(), w, 0, 0, 160, 120, 100, 20)) << saver.ErrorOutput();
+    // The root window itself stays untouched.
+    EXPECT_EQ(CountLitPixels(X(), DefaultRootWindow(X()), 200, 150, 100, 80), 0);
+    saver.Signal(SIGTERM);
+    EXPECT_EQ(saver.Wait(10), 0);
+}
+
+TEST_F(X11Host, FollowsTheSizeOfAResizedWindow)
+{
+    const Window w = CreateTestWindow(X(), 100, 80);
+    CProcess saver(Saver({"-window-id", std::to_string(w)}), Environment());
+    ASSERT_TRUE(WaitForPixels(X(), w, 0, 0, 100, 80, 50, 20)) << saver.ErrorOutput();
+    XResizeWindow(X(), w, 300, 220);
+    XSync(X(), False);
+    // With the old viewport only the bottom-left 100x80 would be drawn; the
+    // stars must reach the top right of the larger window.
+    EXPECT_TRUE(WaitForPixels(X(), w, 150, 0, 150, 110, 20, 10)) << saver.ErrorOutput();
+    saver.Signal(SIGTERM);
+    EXPECT_EQ(saver.Wait(10), 0);
+}
+
+// Full screen: started, then ended (or not) by input.
+class FullScreen : public X11Host {
+protected:
+    Window Start(CProcess& saver)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        Window w = 0;
+        while (!w && std::chrono::steady_clock::now() - start < std::chrono::seconds(20) && saver.IsRunning()) {
+            Pause(0.05);
+            w = FindWindowNamed(X(), "Screen Saver");
+        }
+        if (w) WaitForPixels(X(), w, 0, 0, 320, 240, 200, 20);
+        Pause(0.2);
+        return w;
+    }
+};
+
+struct SEndingInput {
+    const char* Name;
+    std::vector<std::string> XdoTool;
+};
+
+class FullScreenEnding : public FullScreen, public testing::WithParamInterface<SEndingInput> {};
+
+TEST_P(FullScreenEnding, EndsOnInput)
+{
+    ASSERT_TRUE(XdoTool(m_x.Name(), {"mousemove", "100", "100"}));
+    CProcess saver(Saver({"/s"}), Environment());
+    ASSERT_NE(Start(saver), 0u) << saver.ErrorOutput();
+    ASSERT_TRUE(XdoTool(m_x.Name(), GetParam().XdoTool));
+    EXPECT_EQ(saver.Wait(10), 0) << saver.ErrorOutput();
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, FullScreenEnding, testing::Values(
+    SEndingInput{"Key", {"key", "a"}},
+    SEndingInput{"Button", {"click", "1"}},
+    SEndingInput{"FiveDiagonalPixels", {"mousemove", "103", "102"}}),
+    [](const testing::TestParamInfo<SEndingInput>& info) { return std::string(info.param.Name); });
+
+TEST_F(FullScreen, MotionOfFourPixelsDoesNotEndButFiveDoes)
+{
+    ASSERT_TRUE(XdoTool(m_x.Name(), {"mousemove", "100", "100"}));
+    CProcess saver(Saver({"/s"}), Environment());
+    const Window w = Start(saver);
+    ASSERT_NE(w, 0u) << saver.ErrorOutput();
+    ASSERT_TRUE(XdoTool(m_x.Name(), {"mousemove", "104", "100"}));
+    ASSERT_TRUE(XdoTool(m_x.Name(), {"mousemove", "102", "98"}));
+    Pause(0.5);
+    EXPECT_TRUE(saver.IsRunning());
+    ASSERT_TRUE(XdoTool(m_x.Name(), {"mousemove", "105", "100"}));
+    EXPECT_EQ(saver.Wait(10), 0) << saver.ErrorOutput();
+    EXPECT_EQ(FindWindowNamed(X(), "Screen Saver"), 0u);
+}
+
+TEST_F(X11Host, EndsWhenTheProcessThatStartedItEnds)
+{
+    const Window w = CreateTestWindow(X(), 120, 90);
+    const std::string pidFile = m_folder / "pid";
+    // A shell starts the saver in the background and ends soon after.
+    CProcess shell({"sh", "-c", "\"$0\" -window-id " + std::to_string(w) + " --folder \"$1\" & echo $! > \"$2\"; sleep 1",
+                    ZelmoraPath(), m_folder.Path(), pidFile},
+                   Environment());
+    ASSERT_TRUE(WaitForPixels(X(), w, 0, 0, 120, 90, 50, 20));
+    ASSERT_EQ(shell.Wait(10), 0);
+    int pid = 0;
+    std::ifstream(pidFile) >> pid;
+    ASSERT_GT(pid, 0);
+    // Gone, or a zombie waiting for its new parent to reap it.
+    auto ended = [pid] {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string pidText, name, state;
+        return !(stat >> pidText >> name >> state) || state == "Z" || state == "X";
+    };
+    const auto start = std::chrono::steady_clock::now();
+    while (!ended() && std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) Pause(0.05);
+    EXPECT_TRUE(ended());
+    if (!ended()) kill(pid, SIGKILL);
+}
+
+TEST_F(X11Host, OwnWindowOpensAndFollowsItsSize)
+{
+    CProcess saver(Saver({"-window", "-geometry", "160x120"}), Environment());
+    Window w = 0;
+    const auto start = std::chrono::steady_clock::now();
+    while (!w && std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
+        Pause(0.05);
+        w = FindWindowNamed(X(), "Zelmora");
+    }
+    ASSERT_NE(w, 0u) << saver.ErrorOutput();
+    ASSERT_TRUE(WaitForPixels(X(), w, 0, 0, 160, 120, 100, 20));
+    XResizeWindow(X(), w, 300, 220);
+    XSync(X(), False);
+    EXPECT_TRUE(WaitForPixels(X(), w, 150, 0, 150, 110, 20, 10));
+    saver.Signal(SIGTERM);
+    EXPECT_EQ(saver.Wait(10), 0);
+}
+
+TEST(ZelmoraProgram, ExitStatusWithoutADisplay)
+{
+    const std::map<std::string, std::string> noDisplay = {{"DISPLAY", ""}};
+    struct SCase {
+        std::vector<std::string> Arguments;
+        int ExitCode;
+    };
+    for (const SCase& c : {SCase{{"/x"}, 2}, SCase{{"-window-id"}, 2}, SCase{{"/a"}, 0}, SCase{{"--help"}, 0},
+                           SCase{{"/s"}, 1}, SCase{{"-window-id", "0x1234"}, 1}, SCase{{"/c"}, 1}}) {
+        std::vector<std::string> arguments = {ZelmoraPath()};
+        arguments.insert(arguments.end(), c.Arguments.begin(), c.Arguments.end());
+        CProcess p(arguments, noDisplay);
+        EXPECT_EQ(p.Wait(20), c.ExitCode) << c.Arguments[0] << ": " << p.ErrorOutput();
+        if (c.ExitCode == 2) {
+            EXPECT_NE(p.ErrorOutput().find("usage: zelmora"), std::string::npos);
+        }
+    }
+}
+
+}  // namespace

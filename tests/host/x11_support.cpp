@@ -1,0 +1,184 @@
+// Xvfb, child processes and window inspection for the host tests.
+#include "tests/host/x11_support.h"
+
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+double Since(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+[[noreturn]] void Exec(const std::vector<std::string>& arguments)
+{
+    std::vector<char*> argv;
+    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+}
+
+}  // namespace
+
+CXvfb::CXvfb(int width, int height)
+{
+    int fds[2];
+    if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
+    m_pid = fork();
+    if (m_pid == 0) {
+        close(fds[0]);
+        const int devnull = open("/dev/null", O_WRONLY);
+        dup2(devnull, 1);
+        dup2(devnull, 2);
+        // Xvfb picks a free display number and writes it to the pipe.
+        Exec({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+              std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten", "tcp", "-noreset"});
+    }
+    close(fds[1]);
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (number.empty()) throw std::runtime_error("Xvfb did not start");
+    m_name = ":" + number;
+    m_display = XOpenDisplay(m_name.c_str());
+    if (!m_display) throw std::runtime_error("cannot connect to Xvfb");
+}
+
+CXvfb::~CXvfb()
+{
+    if (m_display) XCloseDisplay(m_display);
+    kill(m_pid, SIGTERM);
+    waitpid(m_pid, nullptr, 0);
+}
+
+CProcess::CProcess(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& environment)
+{
+    char name[] = "/tmp/zelmora-stderr-XXXXXX";
+    const int fd = mkstemp(name);
+    m_errorFile = name;
+    m_pid = fork();
+    if (m_pid == 0) {
+        dup2(fd, 2);
+        for (const auto& [key, value] : environment) {
+            if (value.empty()) unsetenv(key.c_str());
+            else setenv(key.c_str(), value.c_str(), 1);
+        }
+        Exec(arguments);
+    }
+    close(fd);
+}
+
+CProcess::~CProcess()
+{
+    if (!m_ended) {
+        kill(m_pid, SIGKILL);
+        waitpid(m_pid, nullptr, 0);
+    }
+    unlink(m_errorFile.c_str());
+}
+
+int CProcess::Wait(double seconds)
+{
+    const auto start = std::chrono::steady_clock::now();
+    while (!m_ended) {
+        const pid_t r = waitpid(m_pid, &m_status, WNOHANG);
+        if (r == m_pid) {
+            m_ended = true;
+            break;
+        }
+        if (Since(start) > seconds) return -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return WIFEXITED(m_status) ? WEXITSTATUS(m_status) : -2;
+}
+
+bool CProcess::IsRunning() { return Wait(0) == -1; }
+
+void CProcess::Signal(int signal) const { kill(m_pid, signal); }
+
+std::string CProcess::ErrorOutput()
+{
+    std::ifstream in(m_errorFile);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string ZelmoraPath() { return std::string(ZELMORA_BINARY_DIR) + "/platform/x11/zelmora"; }
+
+Window CreateTestWindow(Display* display, int width, int height)
+{
+    const int screen = DefaultScreen(display);
+    const Window window = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, static_cast<unsigned>(width),
+                                              static_cast<unsigned>(height), 0, 0, BlackPixel(display, screen));
+    XSelectInput(display, window, StructureNotifyMask);
+    XMapWindow(display, window);
+    for (XEvent e; XWindowEvent(display, window, StructureNotifyMask, &e), e.type != MapNotify;) {
+    }
+    return window;
+}
+
+int CountLitPixels(Display* display, Window window, int x, int y, int width, int height)
+{
+    XImage* image = XGetImage(display, window, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                              AllPlanes, ZPixmap);
+    if (!image) return 0;
+    int lit = 0;
+    for (int row = 0; row < height; ++row)
+        for (int column = 0; column < width; ++column)
+            if ((XGetPixel(image, column, row) & 0xffffff) != 0) ++lit;
+    XDestroyImage(image);
+    return lit;
+}
+
+bool WaitForPixels(Display* display, Window window, int x, int y, int width, int height, int minimum, double seconds)
+{
+    const auto start = std::chrono::steady_clock::now();
+    while (Since(start) < seconds) {
+        if (CountLitPixels(display, window, x, y, width, height) >= minimum) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+Window FindWindowNamed(Display* display, const std::string& name)
+{
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    Window found = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return 0;
+    for (unsigned i = 0; i < count && !found; ++i) {
+        XWindowAttributes attributes{};
+        char* windowName = nullptr;
+        if (XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable &&
+            XFetchName(display, children[i], &windowName) && windowName) {
+            if (name == windowName) found = children[i];
+        }
+        if (windowName) XFree(windowName);
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+bool XdoTool(const std::string& display, const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> all = {"xdotool"};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    CProcess tool(all, {{"DISPLAY", display}});
+    return tool.Wait(10) == 0;
+}
