@@ -6,7 +6,7 @@
 install(DIRECTORY ${ZELMORA_ROOT}/systems/ DESTINATION ${CMAKE_INSTALL_DATADIR}/zelmora/systems
         FILES_MATCHING PATTERN "*.zlm")
 install(FILES ${ZELMORA_ROOT}/README.md ${ZELMORA_ROOT}/docs/format.md
-        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zelmora)
 
 set(CPACK_PACKAGE_NAME "zelmora")
 set(CPACK_PACKAGE_VENDOR "Zelmora")
@@ -19,7 +19,9 @@ set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION "x11")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)  # run-time libraries found with dpkg-shlibdeps
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation")
+# The programs reach OpenGL through GLVND (libOpenGL, libEGL); Mesa supplies
+# the EGL vendor library and the drivers behind them.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation, libegl-mesa0, libgl1-mesa-dri")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xscreensaver")
 set(CPACK_STRIP_FILES ON)
 include(CPack)
