@@ -1,7 +1,9 @@
 // zlm run, as a program: the JSON contract, exact numbers, and its arguments.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cctype>
 #include <charconv>
 #include <cstdlib>
 #include <fstream>
@@ -35,8 +37,13 @@ std::string Slurp(const std::string& path)
 
 SRun RunZlm(const std::string& args)
 {
-    const std::string out = testing::TempDir() + "/zlm_run_test.out";
-    const std::string err = testing::TempDir() + "/zlm_run_test.err";
+    // ctest runs the tests of this program side by side: one file pair each.
+    std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    const std::string base = testing::TempDir() + "/zlm_run_" + name + "_" + std::to_string(getpid());
+    const std::string out = base + ".out";
+    const std::string err = base + ".err";
     const int raw = std::system((Zlm + " " + args + " >" + out + " 2>" + err).c_str());
     SRun run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(out), Slurp(err)};
     std::remove(out.c_str());
