@@ -158,6 +158,7 @@ bool CHost::OpenDisplay()
         std::fprintf(stderr, "zelmora: cannot open the display %s\n", XDisplayName(name));
         return false;
     }
+    m_window.XDisplay = m_display;
     XSetErrorHandler(OnXError);
     XSetIOErrorHandler(OnXIOError);
     m_deleteWindow = XInternAtom(m_display, "WM_DELETE_WINDOW", False);

@@ -4,7 +4,10 @@
 
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <thread>
 
 #include "tests/host/x11_support.h"
@@ -214,3 +217,87 @@ TEST(ZelmoraProgram, ExitStatusWithoutADisplay)
 }
 
 }  // namespace
+
+namespace {
+
+// The pid of a running zelmora and the window XScreenSaver handed it, from /proc.
+bool FindRunningZelmora(pid_t& pid, Window& window)
+{
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream cmdline(entry.path() / "cmdline");
+        std::string program;
+        std::getline(cmdline, program, '\0');
+        if (program != ZelmoraPath()) continue;
+        std::ifstream environ(entry.path() / "environ");
+        for (std::string variable; std::getline(environ, variable, '\0');) {
+            unsigned long id = 0;
+            if (variable.rfind("XSCREENSAVER_WINDOW=", 0) == 0 &&
+                (id = std::strtoul(variable.c_str() + 20, nullptr, 0)) != 0) {
+                pid = static_cast<pid_t>(std::stol(name));
+                window = static_cast<Window>(id);
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool ProcessEnded(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string pidText, name, state;
+    return !(stat >> pidText >> name >> state) || state == "Z" || state == "X";
+}
+
+}  // namespace
+
+// The real XScreenSaver daemon runs zelmora from its programs list. The
+// daemon refuses to run as root, so as root it runs as the user nobody.
+TEST_F(X11Host, XScreenSaverRunsItAndItDraws)
+{
+    if (access("/usr/bin/xscreensaver", X_OK) != 0) GTEST_SKIP() << "xscreensaver is not installed";
+    std::vector<std::string> asUser;
+    if (geteuid() == 0) {
+        asUser = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+        chmod(m_folder.Path().c_str(), 0777);  // the daemon's home, the systems and the settings
+    }
+    const std::string programs =
+        "programs: GL: " + ZelmoraPath() + " --root --folder " + m_folder.Path() + " \\n\n";
+    m_folder.WriteFile(".xscreensaver", "mode: one\nselected: 0\nlock: False\nsplash: False\nfade: False\n"
+                                        "unfade: False\ntimeout: 1:00:00\n" + programs);
+    auto environment = Environment();
+    environment["HOME"] = m_folder.Path();
+    auto command = [&](std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), asUser.begin(), asUser.end());
+        return arguments;
+    };
+    CProcess daemon(command({"xscreensaver", "-no-splash"}), environment);
+    // The daemon needs a moment before it takes commands.
+    bool activated = false;
+    for (int attempt = 0; attempt < 40 && !activated; ++attempt) {
+        Pause(0.25);
+        CProcess activate(command({"xscreensaver-command", "-activate"}), environment);
+        activated = activate.Wait(10) == 0;
+    }
+    ASSERT_TRUE(activated) << daemon.ErrorOutput();
+
+    pid_t pid = 0;
+    Window window = 0;
+    const auto start = std::chrono::steady_clock::now();
+    while (!FindRunningZelmora(pid, window) && std::chrono::steady_clock::now() - start < std::chrono::seconds(20))
+        Pause(0.1);
+    ASSERT_NE(pid, 0) << daemon.ErrorOutput();
+    XWindowAttributes attributes{};
+    ASSERT_TRUE(XGetWindowAttributes(X(), window, &attributes));
+    EXPECT_TRUE(WaitForPixels(X(), window, 0, 0, attributes.width, attributes.height, 500, 20)) << daemon.ErrorOutput();
+
+    // Ending the daemon ends the saver it started.
+    daemon.Signal(SIGTERM);
+    EXPECT_NE(daemon.Wait(20), -1);  // ended, by its own exit or by the signal
+    const auto end = std::chrono::steady_clock::now();
+    while (!ProcessEnded(pid) && std::chrono::steady_clock::now() - end < std::chrono::seconds(10)) Pause(0.05);
+    EXPECT_TRUE(ProcessEnded(pid));
+    if (!ProcessEnded(pid)) kill(pid, SIGKILL);
+}
