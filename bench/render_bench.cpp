@@ -3,7 +3,8 @@
 // planets drawn as points, at 1920x1080 and 1024x768. Each scene with
 // spheres also runs with the sphere detail rule off (detail:0), for comparison.
 //
-// The median frame time is reported as the counter median_ms. Set
+// The median frame time is reported as the counter median_ms, the processor
+// time per frame of all the process's threads as cpu_ms. Set
 // ZELMORA_BENCH_DEFAULT_MALLOC=1 to measure with glibc's default allocator
 // settings instead of those the saver uses.
 #include <benchmark/benchmark.h>
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -92,14 +94,20 @@ void BM_Frame(benchmark::State& state)
         renderer.RenderFrame(document.ViewControls.ViewPosition, status);  // builds stars, fonts, lists
 
         std::vector<double> frameMs;
+        const std::clock_t cpuStart = std::clock();
         for (auto _ : state) {
             const auto start = std::chrono::steady_clock::now();
             renderer.RenderFrame(document.ViewControls.ViewPosition, status);
             const auto end = std::chrono::steady_clock::now();
             frameMs.push_back(std::chrono::duration<double, std::milli>(end - start).count());
         }
+        const double cpuMs = (std::clock() - cpuStart) * 1000.0 / CLOCKS_PER_SEC;
         std::sort(frameMs.begin(), frameMs.end());
         state.counters["median_ms"] = frameMs.empty() ? 0.0 : frameMs[frameMs.size() / 2];
+        // Processor time of every thread of the process (llvmpipe rasterises
+        // on several), per frame: what a frame costs the machine, and a
+        // steadier figure than wall time while other work shares the cores.
+        state.counters["cpu_ms"] = frameMs.empty() ? 0.0 : cpuMs / static_cast<double>(frameMs.size());
     }
 }
 
