@@ -12,15 +12,23 @@ namespace {
 
 const std::string Zlm = std::string(ZELMORA_BINARY_DIR) + "/tools/zlm/zlm";
 
+// A temporary file name of the running test's own, so that tests run in
+// parallel processes never share one.
+std::string TempFile(const std::string& suffix)
+{
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    return testing::TempDir() + "zlm_render_" + test->name() + "_" + suffix;
+}
+
 int RunZlm(const std::string& arguments, const std::string& environment = "")
 {
-    const int status = std::system((environment + Zlm + " " + arguments + " 2>" + testing::TempDir() + "zlm_stderr").c_str());
+    const int status = std::system((environment + Zlm + " " + arguments + " 2>" + TempFile("stderr")).c_str());
     return (status >> 8) & 0xFF;
 }
 
 std::string Stderr()
 {
-    std::ifstream in(testing::TempDir() + "zlm_stderr");
+    std::ifstream in(TempFile("stderr"));
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
@@ -28,7 +36,7 @@ class ZlmRender : public testing::Test {
 protected:
     void SetUp() override
     {
-        system = testing::TempDir() + "zlm_render_one_planet.zlm";
+        system = TempFile("one_planet.zlm");
         std::ofstream out(system);
         out << "Simulation Settings\n\tCollisionType\t2\n\n"
                "Drawing Settings\n\tLightingAmbient\t1\n\n"
@@ -37,7 +45,11 @@ protected:
                "View Controls\n\tViewPosition\t0,-20,0\n\n"
                "Planet\n\tRadius\t2\n\tPosition\t0,0,0\n\tColor\t255,0,0\n";
     }
-    void TearDown() override { std::remove(system.c_str()); }
+    void TearDown() override
+    {
+        std::remove(system.c_str());
+        std::remove(TempFile("stderr").c_str());
+    }
 
     bool Read(const std::string& png, int& width, int& height, std::vector<std::uint8_t>& pixels)
     {
@@ -54,7 +66,7 @@ protected:
 
 TEST_F(ZlmRender, WritesTheFrameAtTheAskedSize)
 {
-    const std::string png = testing::TempDir() + "zlm_render_a.png";
+    const std::string png = TempFile("a.png");
     ASSERT_EQ(RunZlm("render " + system + " --steps 3 --size 200x150 -o " + png + " --status 'caf\xC3\xA9'"), 0) << Stderr();
     int width = 0, height = 0;
     std::vector<std::uint8_t> pixels;
@@ -74,7 +86,7 @@ TEST_F(ZlmRender, WritesTheFrameAtTheAskedSize)
     EXPECT_GT(inked, 100);
 
     // The steps were run: the step counter differs from a frame after 0 steps.
-    const std::string png0 = testing::TempDir() + "zlm_render_b.png";
+    const std::string png0 = TempFile("b.png");
     ASSERT_EQ(RunZlm("render " + system + " --size 200x150 -o " + png0 + " --status 'caf\xC3\xA9'"), 0) << Stderr();
     std::vector<std::uint8_t> pixels0;
     ASSERT_TRUE(Read(png0, width, height, pixels0));
