@@ -212,6 +212,7 @@ std::optional<std::string> CGtkConfigureDialog::BrowseForFolder(const SBrowseReq
                                                      GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "_Cancel",
                                                      GTK_RESPONSE_CANCEL, "_Select", GTK_RESPONSE_ACCEPT, nullptr);
     gtk_file_chooser_set_local_only(GTK_FILE_CHOOSER(chooser), TRUE);
+    gtk_window_set_default_size(GTK_WINDOW(chooser), 640, 440);
     CGtkFolderBrowser browser(chooser);
     BrowseCallback(browser, EBrowseMessage::Initialized, {}, request.StartText.empty() ? nullptr : &request.StartText);
 
