@@ -139,6 +139,18 @@ INSTANTIATE_TEST_SUITE_P(Inputs, FullScreenEnding, testing::Values(
     SEndingInput{"FiveDiagonalPixels", {"mousemove", "103", "102"}}),
     [](const testing::TestParamInfo<SEndingInput>& info) { return std::string(info.param.Name); });
 
+TEST_F(FullScreen, EndsWhenAnotherWindowTakesTheFocus)
+{
+    const Window other = CreateTestWindow(X(), 50, 50);
+    CProcess saver(Saver({"/s"}), Environment());
+    ASSERT_NE(Start(saver), 0u) << saver.ErrorOutput();
+    Pause(0.3);
+    EXPECT_TRUE(saver.IsRunning());
+    XSetInputFocus(X(), other, RevertToParent, CurrentTime);
+    XSync(X(), False);
+    EXPECT_EQ(saver.Wait(10), 0) << saver.ErrorOutput();
+}
+
 TEST_F(FullScreen, MotionOfFourPixelsDoesNotEndButFiveDoes)
 {
     ASSERT_TRUE(XdoTool(m_x.Name(), {"mousemove", "100", "100"}));
