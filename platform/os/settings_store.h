@@ -60,17 +60,15 @@ public:
     // written; the file on disk is then the one from before the call.
     bool WriteValue(const std::string& key, const std::string& name, const SStoreValue& value);
 
-    // Text of a store holding the given entries, and the entries of a text;
-    // exposed for tests of the file layout.
+private:
     struct SEntry {
         std::string Key;
         std::string Name;
         SStoreValue Value;
     };
+    // The text of a store holding the entries, and the entries of a text.
     static std::string Format(const std::vector<SEntry>& entries);
     static std::vector<SEntry> Parse(const std::string& text);
-
-private:
     std::vector<SEntry> Load() const;
 
     std::string m_path;
