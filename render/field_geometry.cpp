@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "render/field_kernels.h"
 #include "render/field_visualizer.h"
 
 namespace {
@@ -41,20 +42,8 @@ void CFieldVisualizer::Charge() const
 CVector3D CFieldVisualizer::RepulsionField(const CVector3D& x, bool normalise) const
 {
     Charge();
-    const std::size_t n = m_x.size();
-    double sx = 0.0, sy = 0.0, sz = 0.0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const double dx = x.x - m_x[i];
-        const double dy = x.y - m_y[i];
-        const double dz = x.z - m_z[i];
-        const double d2 = dx * dx + dy * dy + dz * dz;
-        const double d = std::sqrt(d2);
-        const double inverseCube = d < NEAR_ZERO ? 0.0 : 1.0 / (d2 * d);
-        sx += dx * inverseCube;
-        sy += dy * inverseCube;
-        sz += dz * inverseCube;
-    }
-    const CVector3D field(sx, sy, sz);
+    const SFieldSum sum = SumField(m_x.data(), m_y.data(), m_z.data(), m_x.size(), x.x, x.y, x.z);
+    const CVector3D field(sum.x, sum.y, sum.z);
     return normalise ? NormalisedOrZero(field) : field;
 }
 
@@ -68,38 +57,16 @@ CVector3D CFieldVisualizer::AttractionField(const CVector3D& x, bool normalise) 
 double CFieldVisualizer::Potential(const CVector3D& x) const
 {
     Charge();
-    const std::size_t n = m_x.size();
-    double sum = 0.0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const double dx = x.x - m_x[i];
-        const double dy = x.y - m_y[i];
-        const double dz = x.z - m_z[i];
-        const double d = std::sqrt(dx * dx + dy * dy + dz * dz);
-        sum += d == 0.0 ? 0.0 : 1.0 / d;
-    }
-    return sum;
+    return SumFieldAndPotential(m_x.data(), m_y.data(), m_z.data(), m_x.size(), x.x, x.y, x.z).potential;
 }
 
 void CFieldVisualizer::AttractionAndPotential(const CVector3D& x, CVector3D& field, double& potential) const
 {
     Charge();
     Charge();
-    const std::size_t n = m_x.size();
-    double sx = 0.0, sy = 0.0, sz = 0.0, sum = 0.0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const double dx = x.x - m_x[i];
-        const double dy = x.y - m_y[i];
-        const double dz = x.z - m_z[i];
-        const double d2 = dx * dx + dy * dy + dz * dz;
-        const double d = std::sqrt(d2);
-        const double inverseCube = d < NEAR_ZERO ? 0.0 : 1.0 / (d2 * d);
-        sx += dx * inverseCube;
-        sy += dy * inverseCube;
-        sz += dz * inverseCube;
-        sum += d == 0.0 ? 0.0 : 1.0 / d;
-    }
-    field = -CVector3D(sx, sy, sz);
-    potential = sum;
+    const SFieldSum sum = SumFieldAndPotential(m_x.data(), m_y.data(), m_z.data(), m_x.size(), x.x, x.y, x.z);
+    field = -CVector3D(sum.x, sum.y, sum.z);
+    potential = sum.potential;
 }
 
 CVector3D CFieldVisualizer::FieldLineDirection(const CVector3D& x, std::size_t own, std::ptrdiff_t& hit) const
@@ -107,29 +74,21 @@ CVector3D CFieldVisualizer::FieldLineDirection(const CVector3D& x, std::size_t o
     Charge();
     hit = -1;
     const std::size_t n = m_x.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        const double dx = x.x - m_x[i];
-        const double dy = x.y - m_y[i];
-        const double dz = x.z - m_z[i];
-        if (std::sqrt(dx * dx + dy * dy + dz * dz) < FieldLineHitDistance) {
-            hit = static_cast<std::ptrdiff_t>(i);
-            return CVector3D();
+    const SFieldSum sum =
+        SumSignedField(m_x.data(), m_y.data(), m_z.data(), n, x.x, x.y, x.z, own, FieldLineHitDistance);
+    if (sum.within > 0) {
+        // The first planet within reach is the one hit.
+        for (std::size_t i = 0; i < n; ++i) {
+            const double dx = x.x - m_x[i];
+            const double dy = x.y - m_y[i];
+            const double dz = x.z - m_z[i];
+            if (std::sqrt(dx * dx + dy * dy + dz * dz) < FieldLineHitDistance) {
+                hit = static_cast<std::ptrdiff_t>(i);
+                return CVector3D();
+            }
         }
     }
-    double sx = 0.0, sy = 0.0, sz = 0.0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const double dx = x.x - m_x[i];
-        const double dy = x.y - m_y[i];
-        const double dz = x.z - m_z[i];
-        const double d2 = dx * dx + dy * dy + dz * dz;
-        const double d = std::sqrt(d2);
-        const double sign = i == own ? 1.0 : -1.0;
-        const double weight = d < NEAR_ZERO ? 0.0 : sign / (d2 * d);
-        sx += dx * weight;
-        sy += dy * weight;
-        sz += dz * weight;
-    }
-    return NormalisedOrZero(CVector3D(sx, sy, sz));
+    return NormalisedOrZero(CVector3D(sum.x, sum.y, sum.z));
 }
 
 std::ptrdiff_t CFieldVisualizer::ComputeFieldLine(std::size_t planet, const CVector3D& direction,
