@@ -236,9 +236,58 @@ template <int Mode, bool SkipOverlapping, bool Fma>
     return true;
 }
 
+// Small systems with exponent 2: pair after pair without vectors, which
+// costs less than filling vectors and summing their lanes.
+template <bool SkipOverlapping>
+[[gnu::always_inline]] inline void SmallPairLoop(SGravityBodies& bodies, const SPairParameters& p)
+{
+    const std::size_t n = bodies.count;
+    const double* x = bodies.x.data();
+    const double* y = bodies.y.data();
+    const double* z = bodies.z.data();
+    const double* mass = bodies.mass.data();
+    const double* reach = bodies.reach.data();
+    double* ax = bodies.ax.data();
+    double* ay = bodies.ay.data();
+    double* az = bodies.az.data();
+    for (std::size_t j = 0; j < n; ++j) ax[j] = ay[j] = az[j] = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        double sx = 0.0, sy = 0.0, sz = 0.0;
+        for (std::size_t j = i + 1; j < n; ++j) {
+            const double dx = x[j] - x[i], dy = y[j] - y[i], dz = z[j] - z[i];
+            const double r2 = dx * dx + dy * dy + dz * dz;
+            const double r = std::sqrt(r2);
+            bool skip = r < NEAR_ZERO;
+            if constexpr (SkipOverlapping) skip = skip | (p.ReachScale * (reach[j] + reach[i]) > r * p.Scale);
+            const double w = skip ? 0.0 : p.G / (r2 * r);
+            const double fx = w * dx, fy = w * dy, fz = w * dz;
+            sx += mass[j] * fx;
+            sy += mass[j] * fy;
+            sz += mass[j] * fz;
+            ax[j] -= mass[i] * fx;
+            ay[j] -= mass[i] * fy;
+            az[j] -= mass[i] * fz;
+        }
+        ax[i] += sx;
+        ay[i] += sy;
+        az[i] += sz;
+    }
+    for (std::size_t j = 0; j < n; ++j) {
+        ax[j] *= bodies.sign[j];
+        ay[j] *= bodies.sign[j];
+        az[j] *= bodies.sign[j];
+    }
+}
+
+constexpr std::size_t SmallSystem = 16;  // bodies; below this the scalar loop wins
+
 template <bool SkipOverlapping, bool Fma>
 [[gnu::always_inline]] inline void RunPairs(SGravityBodies& bodies, const SPairParameters& p)
 {
+    if (p.Exponent == 2.0 && bodies.count <= SmallSystem) {
+        SmallPairLoop<SkipOverlapping>(bodies, p);
+        return;
+    }
     if (p.Exponent == 2.0) {
         PairLoop<0, SkipOverlapping, Fma>(bodies, p, SSplitExponent());
         return;
