@@ -15,7 +15,7 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "3-D gravity screen saver for XScreenSaver
 set(CPACK_PACKAGE_DESCRIPTION "Zelmora shows systems of bodies that attract one another, in three\n dimensions: lit planets with rings, fading trails, warped planes and field\n lines. It runs under XScreenSaver, full screen or in a window, and comes\n with a gallery of systems and the zlm tool for checking and rendering them.")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_GENERATOR "DEB")
-set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
+set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION "x11")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)  # run-time libraries found with dpkg-shlibdeps

@@ -42,4 +42,12 @@ foreach(lib libopengl0 libegl-mesa0 libgl1-mesa-dri libglu1-mesa libegl1 libx11-
     message(FATAL_ERROR "the package does not declare ${lib}; Depends: ${depends}")
   endif()
 endforeach()
+# XScreenSaver's option file plays the installed gallery by default.
+file(MAKE_DIRECTORY ${work}/unpacked)
+execute_process(COMMAND dpkg-deb -x ${debs} ${work}/unpacked)
+file(READ ${work}/unpacked/usr/share/xscreensaver/config/zelmora.xml xml)
+string(FIND "${xml}" "--folder /usr/share/zelmora/systems" at)
+if(at EQUAL -1)
+  message(FATAL_ERROR "zelmora.xml does not default to the installed gallery:\n${xml}")
+endif()
 message(STATUS "package ${debs} holds every expected file")
