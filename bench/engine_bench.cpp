@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <random>
+#include <string>
 
 #include "engine/gravity_kernel.h"
 #include "engine/simulation_engine.h"
@@ -32,8 +33,13 @@ void FillBall(CSystemDocument& document, int count)
     }
 }
 
-void StepBenchmark(benchmark::State& state, double exponent, int collisionType = 2)
+void StepBenchmark(benchmark::State& state, double exponent, int collisionType = 2, const char* variant = nullptr)
 {
+    const std::string original = PairLoopVariant();
+    if (variant && !SetPairLoopVariant(variant)) {
+        state.SkipWithError("this processor lacks the instruction set");
+        return;
+    }
     CSystemDocument document;
     CSimulationEngine engine(document.SimulationSettings, document.DrawingSettings, document.Planets,
                              document.TestParticleSets);
@@ -50,6 +56,7 @@ void StepBenchmark(benchmark::State& state, double exponent, int collisionType =
     const double pairs = 0.5 * count * (count - 1);
     state.counters["pairs/s"] = benchmark::Counter(pairs, benchmark::Counter::kIsIterationInvariantRate);
     state.SetLabel(PairLoopVariant());
+    SetPairLoopVariant(original.c_str());
 }
 
 void BM_StepExponent2(benchmark::State& state) { StepBenchmark(state, 2.0); }
@@ -57,6 +64,10 @@ void BM_StepGeneralExponent(benchmark::State& state) { StepBenchmark(state, 1.7)
 // With a collision pass (merge, bounce) before the gravity, exponent 2.
 void BM_StepMerging(benchmark::State& state) { StepBenchmark(state, 2.0, 0); }
 void BM_StepBouncing(benchmark::State& state) { StepBenchmark(state, 2.0, 1); }
+// The narrower variants, as processors without AVX-512 run them.
+void BM_StepExponent2Avx2(benchmark::State& state) { StepBenchmark(state, 2.0, 2, "avx2"); }
+void BM_StepGeneralExponentAvx2(benchmark::State& state) { StepBenchmark(state, 1.7, 2, "avx2"); }
+void BM_StepExponent2Baseline(benchmark::State& state) { StepBenchmark(state, 2.0, 2, "baseline"); }
 
 }  // namespace
 
@@ -64,3 +75,6 @@ BENCHMARK(BM_StepExponent2)->Arg(10)->Arg(100)->Arg(1000)->Arg(3000);
 BENCHMARK(BM_StepGeneralExponent)->Arg(10)->Arg(100)->Arg(1000)->Arg(3000);
 BENCHMARK(BM_StepMerging)->Arg(100)->Arg(1000);
 BENCHMARK(BM_StepBouncing)->Arg(100)->Arg(1000);
+BENCHMARK(BM_StepExponent2Avx2)->Arg(10)->Arg(1000);
+BENCHMARK(BM_StepGeneralExponentAvx2)->Arg(1000);
+BENCHMARK(BM_StepExponent2Baseline)->Arg(1000);
