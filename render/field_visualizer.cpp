@@ -98,9 +98,9 @@ void CFieldVisualizer::DrawFieldDirections()
     glPushAttrib(GL_LINE_BIT);
     glLineWidth(static_cast<float>(m_drawing.TrailSize));
     glBegin(GL_LINES);
-    for (int x = -LatticeExtent; x <= LatticeExtent && HasBudget(); ++x) {
+    for (int x = -LatticeExtent; x <= LatticeExtent; ++x) {
         for (int y = -LatticeExtent; y <= LatticeExtent; ++y) {
-            for (int z = -LatticeExtent; z <= LatticeExtent; ++z) {
+            for (int z = -LatticeExtent; z <= LatticeExtent && HasBudget(); ++z) {
                 const CVector3D point(x, y, z);
                 const CVector3D f = RepulsionField(point, true);
                 EmitScaled(point, scale);
@@ -117,9 +117,9 @@ void CFieldVisualizer::DrawFieldStrengths()
     const double scale = m_drawing.EffectiveScale;
     ApplyMaterial(BlueMaterial);
     glPushAttrib(GL_POINT_BIT);
-    for (int x = -LatticeExtent; x <= LatticeExtent && HasBudget(); ++x) {
+    for (int x = -LatticeExtent; x <= LatticeExtent; ++x) {
         for (int y = -LatticeExtent; y <= LatticeExtent; ++y) {
-            for (int z = -LatticeExtent; z <= LatticeExtent; ++z) {
+            for (int z = -LatticeExtent; z <= LatticeExtent && HasBudget(); ++z) {
                 const CVector3D point(x, y, z);
                 const float size = FieldStrengthPointSize(RepulsionField(point, false));
                 // OpenGL rejects a size of 0 and would keep the previous one:
