@@ -26,6 +26,7 @@ void TakeUpSystem()
 {
     CSaverDocument& doc = *g_Document;
     LoadNextSystem();
+    doc.Renderer.ClearReferenceFrames();  // frames of the previous system mean nothing here
     doc.Renderer.InvalidateStarField();
     doc.SimulationSettings.MaxSimulationSteps =
         TruncatedSteps(g_Settings->NumStepsPerFile, doc.SimulationSettings.AnimationSpeed);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/fonts/font_glyphs.h"
 #include "platform/gl/allocator_tuning.h"
 #include "platform/gtk/configure_dialog_gtk.h"
 #include "platform/x11/command_line.h"
@@ -34,6 +35,7 @@ int main(int argc, char** argv)
     default: {
         TuneAllocatorForRendering();
         CreateGlobals();
+        g_Document->Renderer.Environment.SetGlyphRasteriser(MakeSystemGlyphRasteriser());
         g_SettingsOverrides = commandLine.Overrides;
         const int status = RunSaverHost(commandLine);
         ReleaseGlobals();

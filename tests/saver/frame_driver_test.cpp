@@ -203,6 +203,18 @@ TEST_F(FrameDriver, NextSystemAfterTheFramesOfOne)
     EXPECT_EQ(SystemIndex, 1);
 }
 
+TEST_F(FrameDriver, TakingUpASystemEmptiesTheReferenceFrames)
+{
+    // Frames are recorded for systems of three planets or more.
+    const std::string third = "\r\nPlanet\r\nMass\t1\r\nPosition\t0,7,0\r\n";
+    Start({System("", 1) + third, System("", 2) + third}, 3);
+    Tick(3);
+    EXPECT_EQ(g_Document->Renderer.GetReferenceFrames().GetRecordedCount(), 3u);
+    Tick();  // the second system: only its own step is recorded
+    EXPECT_EQ(StatusText, FileStatus(2));
+    EXPECT_EQ(g_Document->Renderer.GetReferenceFrames().GetRecordedCount(), 1u);
+}
+
 TEST_F(FrameDriver, ZeroOrNegativeFramesTakeUpASystemEveryTick)
 {
     for (const std::int32_t frames : {0, -4}) {
