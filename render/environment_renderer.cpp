@@ -87,7 +87,8 @@ CEnvironmentRenderer::~CEnvironmentRenderer()
 void CEnvironmentRenderer::DrawEnvironment()
 {
     DrawSolarPlanes(m_environment.SolarPlanes, m_planets, m_drawing.EffectiveScale);
-    CFieldVisualizer(m_planets, m_drawing, m_environment).DrawFieldVisualization();
+    if (CFieldVisualizer::DrawsKind(m_environment.FieldVisualizationType))
+        CFieldVisualizer(m_planets, m_drawing, m_environment).DrawFieldVisualization();
     if (m_environment.AxesDisplay) DrawAxes();
     if (m_environment.AxesLabelsDisplay) DrawAxisLabels();
     if (m_environment.StarsDisplay) DrawStars();

@@ -82,6 +82,10 @@ public:
     std::uint64_t TermsLeft() const { return m_termsLeft; }
     bool HasBudget() const { return m_termsLeft > 0; }
 
+    // True for the kinds that draw something (1 to 4), so that a frame
+    // without a field picture does not build a visualizer at all.
+    static bool DrawsKind(std::int32_t kind) { return kind >= 1 && kind <= 4; }
+
     // Drawing (OpenGL), by FieldVisualizationType: 1 field lines,
     // 2 equipotentials, 3 directions, 4 strengths; anything else nothing.
     void DrawFieldVisualization();
