@@ -232,8 +232,9 @@ TEST(ZelmoraProgram, ExitStatusWithoutADisplay)
 
 namespace {
 
-// The pid of a running zelmora and the window XScreenSaver handed it, from /proc.
-bool FindRunningZelmora(pid_t& pid, Window& window)
+// The pid of a running zelmora started as `path` and the window XScreenSaver
+// handed it, from /proc.
+bool FindRunningZelmora(const std::string& path, pid_t& pid, Window& window)
 {
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
         const std::string name = entry.path().filename().string();
@@ -241,7 +242,7 @@ bool FindRunningZelmora(pid_t& pid, Window& window)
         std::ifstream cmdline(entry.path() / "cmdline");
         std::string program;
         std::getline(cmdline, program, '\0');
-        if (program != ZelmoraPath()) continue;
+        if (program != path) continue;
         std::ifstream environ(entry.path() / "environ");
         for (std::string variable; std::getline(environ, variable, '\0');) {
             unsigned long id = 0;
@@ -271,12 +272,18 @@ TEST_F(X11Host, XScreenSaverRunsItAndItDraws)
 {
     if (access("/usr/bin/xscreensaver", X_OK) != 0) GTEST_SKIP() << "xscreensaver is not installed";
     std::vector<std::string> asUser;
+    std::string zelmora = ZelmoraPath();
     if (geteuid() == 0) {
         asUser = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
         chmod(m_folder.Path().c_str(), 0777);  // the daemon's home, the systems and the settings
+        // The build tree may lie where nobody cannot reach it (under /root):
+        // nobody runs a copy from the test's own folder.
+        zelmora = m_folder.Path() + "/zelmora";
+        std::filesystem::copy_file(ZelmoraPath(), zelmora, std::filesystem::copy_options::overwrite_existing);
+        chmod(zelmora.c_str(), 0755);
     }
     const std::string programs =
-        "programs: GL: " + ZelmoraPath() + " --root --folder " + m_folder.Path() + " \\n\n";
+        "programs: GL: " + zelmora + " --root --folder " + m_folder.Path() + " \\n\n";
     m_folder.WriteFile(".xscreensaver", "mode: one\nselected: 0\nlock: False\nsplash: False\nfade: False\n"
                                         "unfade: False\ntimeout: 1:00:00\n" + programs);
     auto environment = Environment();
@@ -298,7 +305,7 @@ TEST_F(X11Host, XScreenSaverRunsItAndItDraws)
     pid_t pid = 0;
     Window window = 0;
     const auto start = std::chrono::steady_clock::now();
-    while (!FindRunningZelmora(pid, window) && std::chrono::steady_clock::now() - start < std::chrono::seconds(20))
+    while (!FindRunningZelmora(zelmora, pid, window) && std::chrono::steady_clock::now() - start < std::chrono::seconds(20))
         Pause(0.1);
     ASSERT_NE(pid, 0) << daemon.ErrorOutput();
     XWindowAttributes attributes{};
