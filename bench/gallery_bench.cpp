@@ -46,12 +46,8 @@ void BM_GallerySystem(benchmark::State& state, const std::string& path)
         state.SkipWithError(error.c_str());
         return;
     }
-    renderer.InvalidateStarField();
-    document.Planets.UpdateLargestAbsMass();
-    engine.ResetForNewSystem();
-    engine.StepCount = 0;
-    document.Planets.CollisionCount = 0;
-    renderer.ClearReferenceFrames();
+    renderer.TakeUpSystem();
+    engine.TakeUpSystem();
 
     auto step = [&] {
         engine.Step(document.SimulationSettings.Timestep);

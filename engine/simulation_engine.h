@@ -77,6 +77,9 @@ public:
 
     // Test particles and the start of a system (engine/test_particles.cpp).
     void ResetForNewSystem();
+    // What a freshly loaded system needs before its first step: the largest
+    // absolute mass, ResetForNewSystem, and StepCount and CollisionCount at 0.
+    void TakeUpSystem();
     static CVector3D CircularOrbitVelocity(double G, const CPlanet& centre, const CPlanet& particle,
                                            const CVector3D& axis);
 

@@ -4,6 +4,14 @@
 
 #include "engine/simulation_engine.h"
 
+void CSimulationEngine::TakeUpSystem()
+{
+    m_planets.UpdateLargestAbsMass();
+    ResetForNewSystem();
+    StepCount = 0;
+    m_planets.CollisionCount = 0;
+}
+
 void CSimulationEngine::ResetForNewSystem()
 {
     ComputeAccelerations(m_accelerations);

@@ -52,6 +52,12 @@ public:
     void UpdateReferenceFrame(bool reset);
     // Empties the list of transformations (when a system is taken up).
     void ClearReferenceFrames() { m_frames.Clear(); }
+    // A new system is shown: a new star field, and no frames of the old one.
+    void TakeUpSystem()
+    {
+        InvalidateStarField();
+        ClearReferenceFrames();
+    }
 
     // The scene position of planet k: CurrentPosition x EffectiveScale,
     // through the newest reference frame while that is enabled.

@@ -26,14 +26,10 @@ void TakeUpSystem()
 {
     CSaverDocument& doc = *g_Document;
     LoadNextSystem();
-    doc.Renderer.ClearReferenceFrames();  // frames of the previous system mean nothing here
-    doc.Renderer.InvalidateStarField();
+    doc.Renderer.TakeUpSystem();
     doc.SimulationSettings.MaxSimulationSteps =
         TruncatedSteps(g_Settings->NumStepsPerFile, doc.SimulationSettings.AnimationSpeed);
-    doc.Planets.UpdateLargestAbsMass();
-    doc.Engine.ResetForNewSystem();
-    doc.Engine.StepCount = 0;
-    doc.Planets.CollisionCount = 0;
+    doc.Engine.TakeUpSystem();
 }
 
 void RunEngineIterations()

@@ -121,13 +121,9 @@ int RunRender(const CArguments& args)
         std::cerr << "zlm render: " << error << '\n';
         return ExitFailure;
     }
-    renderer.InvalidateStarField();
+    renderer.TakeUpSystem();
     document.SimulationSettings.MaxSimulationSteps = MaxStepsFor(document.SimulationSettings.AnimationSpeed);
-    document.Planets.UpdateLargestAbsMass();
-    engine.ResetForNewSystem();
-    engine.StepCount = 0;
-    document.Planets.CollisionCount = 0;
-    renderer.ClearReferenceFrames();
+    engine.TakeUpSystem();
 
     for (long long i = 0; i < steps; ++i) {
         engine.Step(document.SimulationSettings.Timestep);

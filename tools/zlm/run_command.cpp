@@ -225,10 +225,7 @@ int RunSimulation(const CArguments& args)
         std::cerr << "zlm run: " << error << '\n';
         return ExitFailure;
     }
-    document.Planets.UpdateLargestAbsMass();
-    engine.ResetForNewSystem();
-    engine.StepCount = 0;
-    document.Planets.CollisionCount = 0;
+    engine.TakeUpSystem();
     frames.Clear();
 
     for (long long i = 0; i < steps; ++i) {
