@@ -76,6 +76,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ZlmArguments, testing::Values(
     UsageCase{"check", 2, "usage: zlm check FILE..."},
     UsageCase{"check --verbose x.zlm", 2, "unknown option --verbose"},
     UsageCase{"check --help", 0, "usage: zlm check FILE..."},
+    UsageCase{"check --help", 0, "exits 0 only when every line was read as written, else 1"},
+    UsageCase{"run --help", 0, "usage: zlm run FILE [--steps N] [--json] [--report]"},
     UsageCase{"normalize", 2, "no file given"},
     UsageCase{"normalize a.zlm b.zlm", 2, "one file at a time"},
     UsageCase{"normalize a.zlm -o", 2, "-o needs a file name"}));
@@ -83,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ZlmArguments, testing::Values(
 TEST(ZlmCheck, ReportsEverySkippedLineWithItsNumberAndReason)
 {
     const SRun run = RunZlm("check " + Source + "/tests/tools/data/typos.zlm");
-    EXPECT_EQ(run.Status, 0);
+    EXPECT_EQ(run.Status, 1);
     const std::string& out = run.Out;
     EXPECT_NE(out.find("line 3: unknown key \"Radus\" in a Simulation Settings section; skipped"), std::string::npos)
         << out;
@@ -94,6 +96,35 @@ TEST(ZlmCheck, ReportsEverySkippedLineWithItsNumberAndReason)
     EXPECT_NE(out.find("planet 2 \"Earth\""), std::string::npos) << out;
     EXPECT_NE(out.find("G 6.67e-011"), std::string::npos) << out;
     EXPECT_NE(out.find("4 lines not read as written"), std::string::npos) << out;
+}
+
+// A linter's status: 1 as soon as any file has a line not read as written,
+// whatever the order of the files.
+TEST(ZlmCheck, ExitsZeroOnlyWhenEveryLineWasReadAsWritten)
+{
+    const std::string clean = Source + "/systems/binary-star.zlm";
+    const std::string typos = Source + "/tests/tools/data/typos.zlm";
+    EXPECT_EQ(RunZlm("check " + clean).Status, 0);
+    EXPECT_EQ(RunZlm("check " + clean + " " + typos).Status, 1);
+    EXPECT_EQ(RunZlm("check " + typos + " " + clean).Status, 1);
+}
+
+TEST(ZlmRun, ReportGoesUnderItsKeyInJsonAndAfterTheTable)
+{
+    const std::string file = Source + "/systems/figure-eight.zlm";
+    const SRun json = RunZlm("run " + file + " --steps 50 --json --report");
+    EXPECT_EQ(json.Status, 0) << json.Err;
+    EXPECT_NE(json.Out.find("\n  \"report\": {\n    \"steps\": 50,"), std::string::npos) << json.Out;
+    EXPECT_NE(json.Out.find("\"drift\": {\"momentum\": "), std::string::npos) << json.Out;
+    EXPECT_EQ(json.Out.rfind("\n  }\n}\n"), json.Out.size() - 7) << json.Out;
+    const SRun plain = RunZlm("run " + file + " --steps 50 --json");
+    EXPECT_EQ(plain.Out.find("\"report\""), std::string::npos);
+
+    const SRun table = RunZlm("run " + file + " --steps 50 --report");
+    EXPECT_EQ(table.Status, 0) << table.Err;
+    EXPECT_NE(table.Out.find("report after 50 steps"), std::string::npos) << table.Out;
+    EXPECT_NE(table.Out.find("  energy            -1.2871419"), std::string::npos) << table.Out;
+    EXPECT_NE(table.Out.find("collisions: 0"), std::string::npos) << table.Out;
 }
 
 TEST(ZlmCheck, AMissingFileFailsButTheOthersAreChecked)

@@ -1,6 +1,9 @@
 // zlm check FILE...: what the reader makes of each system file, and every
 // line that it skips, that ends a section early or whose value does not read
-// cleanly, with its line number and why.
+// cleanly, with its line number and why. Exits 0 only when every line of
+// every file was read as written, so scripts can use it as a linter.
+#include "tools/zlm/check_report.h"
+
 #include <iostream>
 #include <string>
 
@@ -63,12 +66,16 @@ std::string Shown(std::string_view line)
 
 class CNotePrinter : public CReadObserver {
 public:
+    explicit CNotePrinter(std::ostream& out) : m_out(out) {}
     std::size_t Count = 0;
     void OnReadNote(const SReadNote& note) override
     {
         ++Count;
-        std::cout << "  line " << note.LineNumber << ": " << note.Message << "\n      | " << Shown(note.Line) << '\n';
+        m_out << "  line " << note.LineNumber << ": " << note.Message << "\n      | " << Shown(note.Line) << '\n';
     }
+
+private:
+    std::ostream& m_out;
 };
 
 template <class R>
@@ -87,7 +94,7 @@ std::string Plural(std::size_t n, const char* one, const char* many)
     return std::to_string(n) + ' ' + (n == 1 ? one : many);
 }
 
-void PrintSummary(const CSystemDocument& d)
+void PrintSummary(std::ostream& out, const CSystemDocument& d)
 {
     const std::size_t planes = d.EnvironmentSettings.SolarPlanes.GetSize();
     SEnvironmentSettings defaults;
@@ -95,16 +102,16 @@ void PrintSummary(const CSystemDocument& d)
     bool defaultPlanes = planes == defaults.SolarPlanes.GetSize();
     for (std::size_t i = 0; defaultPlanes && i < planes; ++i)
         defaultPlanes = d.EnvironmentSettings.SolarPlanes[i] == defaults.SolarPlanes[i];
-    std::cout << "  read " << Plural(d.Planets.GetSize(), "planet", "planets") << ", "
+    out << "  read " << Plural(d.Planets.GetSize(), "planet", "planets") << ", "
               << Plural(planes, "solar plane", "solar planes") << (defaultPlanes ? " (the defaults)" : "")
               << ", " << Plural(d.TestParticleSets.GetSize(), "test particle set", "test particle sets") << '\n';
     std::size_t index = 0;
     for (const CPlanet& p : d.Planets) {
         if (++index > ListedPlanets) {
-            std::cout << "    and " << d.Planets.GetSize() - ListedPlanets << " more planets\n";
+            out << "    and " << d.Planets.GetSize() - ListedPlanets << " more planets\n";
             break;
         }
-        std::cout << "    planet " << index << " \"" << Shown(p.Name) << "\": mass " << FormatReal(p.Mass) << ", radius "
+        out << "    planet " << index << " \"" << Shown(p.Name) << "\": mass " << FormatReal(p.Mass) << ", radius "
                   << FormatReal(p.Radius) << ", position " << FormatVector(p.CurrentPosition()) << ", velocity "
                   << FormatVector(p.Velocity) << '\n';
     }
@@ -115,11 +122,28 @@ void PrintSummary(const CSystemDocument& d)
     ListChangedSettings(d.EnvironmentSettings, EnvironmentSettingsKeys(), changed, count);
     ListChangedSettings(d.ViewControls, ViewControlsKeys(), changed, count);
     ListChangedSettings(d.FunControls, FunControlsKeys(), changed, count);
-    if (count == 0) std::cout << "  every setting at its default\n";
-    else std::cout << "  settings that differ from their defaults:\n" << changed;
+    if (count == 0) out << "  every setting at its default\n";
+    else out << "  settings that differ from their defaults:\n" << changed;
 }
 
 }  // namespace
+
+bool WriteCheckReport(const std::string& path, std::ostream& out, std::string& error)
+{
+    CSystemDocument document;
+    CSystemSerializer serializer(document);
+    CNotePrinter printer(out);
+    out << path << '\n';
+    error.clear();
+    if (!ReadSystemFile(serializer, path, error, &printer)) {
+        out << "  " << error << '\n';
+        return false;
+    }
+    PrintSummary(out, document);
+    if (printer.Count == 0) out << "  every line read cleanly\n";
+    else out << "  " << Plural(printer.Count, "line", "lines") << " not read as written (see above)\n";
+    return printer.Count == 0;
+}
 
 int RunCheck(const CArguments& args)
 {
@@ -138,20 +162,11 @@ int RunCheck(const CArguments& args)
 
     int status = ExitOk;
     for (const std::string& path : files) {
-        CSystemDocument document;
-        CSystemSerializer serializer(document);
-        CNotePrinter printer;
-        std::cout << path << '\n';
         std::string error;
-        if (!ReadSystemFile(serializer, path, error, &printer)) {
-            std::cout << "  " << error << '\n';
-            std::cerr << "zlm check: " << error << '\n';
+        if (!WriteCheckReport(path, std::cout, error)) {
+            if (!error.empty()) std::cerr << "zlm check: " << error << '\n';
             status = ExitFailure;
-            continue;
         }
-        PrintSummary(document);
-        if (printer.Count == 0) std::cout << "  every line read cleanly\n";
-        else std::cout << "  " << Plural(printer.Count, "line", "lines") << " not read as written (see above)\n";
     }
     return status;
 }

@@ -19,7 +19,7 @@ struct SCommand {
 
 // Exit statuses.
 inline constexpr int ExitOk = 0;
-inline constexpr int ExitFailure = 1;  // a file could not be read or written
+inline constexpr int ExitFailure = 1;  // a file could not be read or written; check: a line not read as written
 inline constexpr int ExitUsage = 2;    // bad arguments
 
 // Prints "zlm NAME: MESSAGE" and the command's usage to standard error and

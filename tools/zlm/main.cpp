@@ -31,7 +31,7 @@ void PrintHelp(std::ostream& out)
         out << "  " << name << ' ' << command.Summary << '\n';
     }
     out << "\nzlm COMMAND --help describes one command. Exit status: 0 done, 1 a file could not be\n"
-           "read or written, 2 bad arguments.\n";
+           "read or written (for check: or a line was not read as written), 2 bad arguments.\n";
 }
 
 bool IsHelp(const std::string& arg) { return arg == "--help" || arg == "-h" || arg == "help"; }

@@ -1,4 +1,4 @@
-// zlm run FILE [--steps N] [--json]: takes up a system as the saver does
+// zlm run FILE [--steps N] [--json] [--report]: takes up a system as the saver does
 // (read, largest mass, engine reset, counters zeroed, reference frames
 // emptied), runs N engine steps of the file's Timestep, each followed by the
 // reference-frame update, and prints the state: a table, or with --json one
@@ -8,6 +8,9 @@
 // "history" is the full count of positions recorded for a planet, the kept
 // entries plus those the engine dropped (HistoryOffset); "reference_frames"
 // likewise counts every transformation recorded since the load.
+//
+// --report adds the stability report (tools/zlm/run_report.h) after the
+// table, or under "report" in the JSON object.
 #include <charconv>
 #include <cinttypes>
 #include <cmath>
@@ -20,78 +23,12 @@
 #include "files/system_file.h"
 #include "model/system_document.h"
 #include "tools/zlm/commands.h"
+#include "tools/zlm/json_text.h"
+#include "tools/zlm/run_report.h"
 
 namespace {
 
 constexpr long long DefaultSteps = 100;
-
-std::string Number(double value)
-{
-    if (!std::isfinite(value)) return "null";
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
-}
-
-// JSON string: valid UTF-8 passes through; any other byte is taken as
-// Latin-1 and escaped, so the output is always valid JSON text.
-std::string Quoted(const std::string& text)
-{
-    std::string out = "\"";
-    auto escape = [&out](unsigned code) {
-        char buffer[8];
-        std::snprintf(buffer, sizeof buffer, "\\u%04x", code);
-        out += buffer;
-    };
-    for (std::size_t i = 0; i < text.size();) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-            ++i;
-        } else if (c < 0x20 || c == 0x7F) {
-            escape(c);
-            ++i;
-        } else if (c < 0x80) {
-            out += static_cast<char>(c);
-            ++i;
-        } else {
-            // Length of a well-formed UTF-8 sequence starting here, or 0.
-            std::size_t length = 0;
-            unsigned code = 0;
-            if (c >= 0xC2 && c <= 0xDF) length = 2, code = c & 0x1F;
-            else if (c >= 0xE0 && c <= 0xEF) length = 3, code = c & 0x0F;
-            else if (c >= 0xF0 && c <= 0xF4) length = 4, code = c & 0x07;
-            if (length != 0 && i + length <= text.size()) {
-                for (std::size_t k = 1; k < length; ++k) {
-                    const unsigned char next = static_cast<unsigned char>(text[i + k]);
-                    if ((next & 0xC0) != 0x80) {
-                        length = 0;
-                        break;
-                    }
-                    code = (code << 6) | (next & 0x3F);
-                }
-            } else {
-                length = 0;
-            }
-            const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
-            const bool invalid = (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF;
-            if (length != 0 && !overlong && !invalid) {
-                out.append(text, i, length);
-                i += length;
-            } else {
-                escape(c);
-                ++i;
-            }
-        }
-    }
-    return out + "\"";
-}
-
-std::string Vector(const CVector3D& v)
-{
-    return "[" + Number(v.x) + "," + Number(v.y) + "," + Number(v.z) + "]";
-}
 
 std::size_t FullHistory(const CPlanet& planet)
 {
@@ -101,22 +38,22 @@ std::size_t FullHistory(const CPlanet& planet)
 std::string PlanetJson(const CPlanet& planet)
 {
     const SRGBA& c = planet.Color.ambient;
-    std::string out = "{\"name\":" + Quoted(planet.Name);
-    out += ",\"mass\":" + Number(planet.Mass);
-    out += ",\"radius\":" + Number(planet.Radius);
-    out += ",\"position\":" + Vector(planet.CurrentPosition());
-    out += ",\"velocity\":" + Vector(planet.Velocity);
-    out += ",\"acceleration\":" + Vector(planet.Acceleration);
+    std::string out = "{\"name\":" + JsonQuoted(planet.Name);
+    out += ",\"mass\":" + JsonNumber(planet.Mass);
+    out += ",\"radius\":" + JsonNumber(planet.Radius);
+    out += ",\"position\":" + JsonVector(planet.CurrentPosition());
+    out += ",\"velocity\":" + JsonVector(planet.Velocity);
+    out += ",\"acceleration\":" + JsonVector(planet.Acceleration);
     out += std::string(",\"locked\":") + (planet.Locked ? "true" : "false");
     out += std::string(",\"draw_trail\":") + (planet.DrawTrail ? "true" : "false");
     out += std::string(",\"light_source\":") + (planet.LightSource ? "true" : "false");
     out += ",\"history\":" + std::to_string(FullHistory(planet));
-    out += ",\"color\":[" + Number(c[0]) + "," + Number(c[1]) + "," + Number(c[2]) + "," + Number(c[3]) + "]}";
+    out += ",\"color\":[" + JsonNumber(c[0]) + "," + JsonNumber(c[1]) + "," + JsonNumber(c[2]) + "," + JsonNumber(c[3]) + "]}";
     return out;
 }
 
 void PrintJson(std::ostream& out, const CSystemDocument& document, const CSimulationEngine& engine,
-               const CReferenceFrameHelper& frames)
+               const CReferenceFrameHelper& frames, const CRunReport* report)
 {
     out << "{\n  \"steps\": " << engine.StepCount << ",\n  \"collisions\": " << document.Planets.CollisionCount
         << ",\n  \"planets\": [";
@@ -128,8 +65,8 @@ void PrintJson(std::ostream& out, const CSystemDocument& document, const CSimula
     out << (document.Planets.IsEmpty() ? "]" : "\n  ]") << ",\n  \"test_particle_sets\": [";
     separator = "\n    ";
     for (const CTestParticleSet& set : document.TestParticleSets) {
-        out << separator << "{\"ranges\": [" << Vector(set.XRange) << "," << Vector(set.YRange) << ","
-            << Vector(set.ZRange) << "], \"particles\": [";
+        out << separator << "{\"ranges\": [" << JsonVector(set.XRange) << "," << JsonVector(set.YRange) << ","
+            << JsonVector(set.ZRange) << "], \"particles\": [";
         const char* inner = "";
         for (const CPlanet& particle : set) {
             out << inner << PlanetJson(particle);
@@ -144,8 +81,12 @@ void PrintJson(std::ostream& out, const CSystemDocument& document, const CSimula
         out << "null";
     } else {
         const STransformation& t = frames.GetLast();
-        out << "{\"translation\": " << Vector(t.Translation) << ", \"axis\": " << Vector(t.Axis)
-            << ", \"angle\": " << Number(t.Angle) << "}";
+        out << "{\"translation\": " << JsonVector(t.Translation) << ", \"axis\": " << JsonVector(t.Axis)
+            << ", \"angle\": " << JsonNumber(t.Angle) << "}";
+    }
+    if (report) {
+        out << ",\n  \"report\": ";
+        report->PrintJson(out);
     }
     out << "\n}\n";
 }
@@ -192,6 +133,7 @@ int RunSimulation(const CArguments& args)
     std::string input;
     long long steps = DefaultSteps;
     bool json = false;
+    bool wantReport = false;
     bool options = true;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -199,6 +141,8 @@ int RunSimulation(const CArguments& args)
             options = false;
         } else if (options && arg == "--json") {
             json = true;
+        } else if (options && arg == "--report") {
+            wantReport = true;
         } else if (options && arg == "--steps") {
             if (i + 1 == args.size()) return UsageError("run", "--steps needs a number");
             const std::string& value = args[++i];
@@ -228,16 +172,22 @@ int RunSimulation(const CArguments& args)
     engine.TakeUpSystem();
     frames.Clear();
 
+    CRunReport report;
+    if (wantReport) report.Start(document.Planets, document.SimulationSettings, document.Planets.CollisionCount);
     for (long long i = 0; i < steps; ++i) {
         engine.Step(document.SimulationSettings.Timestep);
         frames.UpdateFromPlanets(document.Planets, document.DrawingSettings.EffectiveScale, false,
                                  KeptHistoryLength(document.DrawingSettings.TrailLength));
+        if (wantReport) report.Observe(document.Planets, i + 1, document.Planets.CollisionCount);
     }
+    if (wantReport) report.Finish(document.Planets, document.SimulationSettings, steps);
 
-    if (json)
-        PrintJson(std::cout, document, engine, frames);
-    else
+    if (json) {
+        PrintJson(std::cout, document, engine, frames, wantReport ? &report : nullptr);
+    } else {
         PrintTable(std::cout, document, engine, frames);
+        if (wantReport) report.PrintText(std::cout);
+    }
     std::cout.flush();
     if (!std::cout) {
         std::cerr << "zlm run: cannot write to standard output\n";
