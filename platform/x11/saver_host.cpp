@@ -7,6 +7,7 @@
 #include "saver/frame_driver.h"
 #include "saver/system_source.h"
 
+#include <GL/gl.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -99,7 +100,24 @@ public:
     void KillTimer() override { TimerOn = false; }
     void SwapBuffers() override
     {
-        if (Context) Context->SwapBuffers();
+        if (!Context) return;
+        if (CheckGlErrors) ReportGlErrors();
+        Context->SwapBuffers();
+    }
+    // ZELMORA_CHECK_GL=1: every frame's OpenGL errors go to standard error
+    // (scripts/soak counts them).
+    const bool CheckGlErrors = [] {
+        const char* value = std::getenv("ZELMORA_CHECK_GL");
+        return value && *value && std::string(value) != "0";
+    }();
+    static void ReportGlErrors()
+    {
+        // A bounded drain: a lost context can report an error forever.
+        for (int i = 0; i < 16; ++i) {
+            const GLenum error = glGetError();
+            if (error == GL_NO_ERROR) break;
+            std::fprintf(stderr, "zelmora: GL error 0x%04x\n", static_cast<unsigned>(error));
+        }
     }
 };
 
