@@ -34,9 +34,12 @@ void CompileFont(GLuint base, const SGlyphSet& set)
         const SGlyphBitmap& glyph = set.Glyphs[static_cast<std::size_t>(code)];
         const bool hasBits = glyph.Width > 0 && glyph.Height > 0 &&
                              glyph.Bits.size() >= static_cast<std::size_t>((glyph.Width + 7) / 8 * glyph.Height);
+        // A blank glyph still passes bits: Mesa records glBitmap(0, 0, ...,
+        // nullptr) in a list as GL_OUT_OF_MEMORY.
+        static const GLubyte NoBits = 0;
         glNewList(base + static_cast<GLuint>(code), GL_COMPILE);
         glBitmap(hasBits ? glyph.Width : 0, hasBits ? glyph.Height : 0, glyph.XOrigin, glyph.YOrigin,
-                 glyph.XAdvance, 0.0f, hasBits ? glyph.Bits.data() : nullptr);
+                 glyph.XAdvance, 0.0f, hasBits ? glyph.Bits.data() : &NoBits);
         glEndList();
     }
     glPopClientAttrib();
