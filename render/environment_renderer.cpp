@@ -164,11 +164,11 @@ void CEnvironmentRenderer::DrawAxes()
     glEnable(GL_LIGHT5);
     ApplyMaterial(AxesMaterial());
     glScaled(10.0, 10.0, 10.0);
-    DrawArrow(false);  // +z
+    DrawArrow(false, Shapes);  // +z
     glRotated(-90.0, 1.0, 0.0, 0.0);
-    DrawArrow(false);  // +y
+    DrawArrow(false, Shapes);  // +y
     glRotated(90.0, 0.0, 1.0, 0.0);
-    DrawArrow(false);  // +x
+    DrawArrow(false, Shapes);  // +x
     glPopMatrix();
     glPopAttrib();
 }
@@ -207,6 +207,7 @@ void CEnvironmentRenderer::MakeFonts()
     }
     auto glyphs = std::make_unique<SGlyphSet>();
     for (const auto& [height, base] : {std::pair{StatusFontHeight, statusBase}, std::pair{LabelFontHeight, labelBase}}) {
+        if (m_fontListBuilder && m_fontListBuilder(height, base)) continue;
         *glyphs = SGlyphSet();
         // Without a face the lists stay empty: texts then draw nothing.
         if (m_rasteriser) m_rasteriser(height, *glyphs);

@@ -13,6 +13,8 @@
 #include "model/vector3d.h"
 #include "render/glyph_set.h"
 
+class CDrawCache;
+
 // Star placement tests on a candidate position (scene units).
 using StarDistributionFunction = bool (*)(double x, double y, double z);
 
@@ -44,6 +46,8 @@ public:
     // The host's source of glyph bitmaps for MakeFonts; without one the
     // fonts are empty and texts draw nothing.
     void SetGlyphRasteriser(GlyphRasteriser rasteriser) { m_rasteriser = std::move(rasteriser); }
+    // A platform's own builder of font lists, tried before the rasteriser.
+    void SetFontListBuilder(FontListBuilder builder) { m_fontListBuilder = std::move(builder); }
 
     // Solar planes, field visualisation, axes, labels, stars, in that order.
     void DrawEnvironment();
@@ -56,6 +60,7 @@ public:
     void DrawStatusText(const std::string& status);
 
     CVector3D EyePosition;                // copied in by the scene renderer before each pass
+    CDrawCache* Shapes = nullptr;         // the scene renderer's display lists (the axes' arrow)
     std::int32_t StarListName = -1;       // -1 while no list exists
     bool StarFieldNeedsRebuild = true;    // set by InvalidateStarField
     StarDistributionFunction StarDistribution = DiskStarDistribution;
@@ -73,4 +78,5 @@ private:
     CPlanetArray& m_planets;
     CSimulationEngine& m_engine;
     GlyphRasteriser m_rasteriser;
+    FontListBuilder m_fontListBuilder;
 };

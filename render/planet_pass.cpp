@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "render/draw_cache.h"
 #include "render/gl_material.h"
 #include "render/reference_frame_gl.h"
 #include "render/sphere_detail.h"
@@ -18,19 +19,18 @@ namespace {
 // Ring radii as multiples of the sphere radius: inner, outer.
 constexpr double RingRadii[5][2] = {{1.5, 1.6}, {1.65, 2.2}, {2.25, 2.4}, {2.45, 2.6}, {2.7, 3.2}};
 
-// The five rings, gluDisk with 35 slices and 10 loops each; for a sphere of
-// known projected radius (pixels, not negative), only as many slices as the
-// outline needs and loops no wider than two pixels.
-void DrawRingDisks(GLUquadric* q, double r, double projectedRadius)
+// Slices and loops of ring k: 35 and 10; for a sphere of known projected
+// radius (pixels, not negative) in a filled drawing, only as many slices as
+// the outline needs and loops no wider than two pixels.
+void RingTessellation(int k, double projectedRadius, int& slices, int& loops)
 {
-    for (const auto& ring : RingRadii) {
-        int slices = 35, loops = 10;
-        if (projectedRadius >= 0.0) {
-            slices = std::min(slices, SlicesForOutline(ring[1] * projectedRadius));
-            const double bandPixels = (ring[1] - ring[0]) * projectedRadius;
-            loops = std::min(loops, std::max(1, static_cast<int>(std::ceil(bandPixels / 2.0))));
-        }
-        gluDisk(q, r * ring[0], r * ring[1], slices, loops);
+    const auto& ring = RingRadii[k];
+    slices = 35;
+    loops = 10;
+    if (projectedRadius >= 0.0) {
+        slices = std::min(slices, SlicesForOutline(ring[1] * projectedRadius));
+        const double bandPixels = (ring[1] - ring[0]) * projectedRadius;
+        loops = std::min(loops, std::max(1, static_cast<int>(std::ceil(bandPixels / 2.0))));
     }
 }
 
@@ -80,7 +80,7 @@ int SetUpLights(const CPlanetArray& planets, const SDrawingSettings& drawing, co
 }
 
 void DrawPlanetArray(const CPlanetArray& planets, const SDrawingSettings& drawing, const SViewControls& view,
-                     const CVector3D& eye, const CReferenceFrameHelper& frames, bool detail)
+                     const CVector3D& eye, const CReferenceFrameHelper& frames, bool detail, CDrawCache* cache)
 {
     const SSphereDetail sphereDetail = ReadSphereDetail(detail);
     const SSphereDetail* sphere = &sphereDetail;
@@ -94,7 +94,7 @@ void DrawPlanetArray(const CPlanetArray& planets, const SDrawingSettings& drawin
     glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
     for (int i = 0; i < count; ++i) {
         if (i == ridden || planets[i].LightSource) continue;
-        DrawBody(planets[i], drawing, frames, i == drawing.SelectedPlanet, sphere);
+        DrawBody(planets[i], drawing, frames, i == drawing.SelectedPlanet, sphere, cache);
     }
     glPopAttrib();
 
@@ -109,31 +109,31 @@ void DrawPlanetArray(const CPlanetArray& planets, const SDrawingSettings& drawin
     glEnable(GL_LIGHT5);
     for (int i = 0; i < count; ++i) {
         if (i == ridden) continue;
-        if (planets[i].LightSource) DrawBody(planets[i], drawing, frames, i == drawing.SelectedPlanet, sphere);
-        if (!planets[i].Locked) DrawPlanetVectors(planets[i], drawing, frames);
+        if (planets[i].LightSource) DrawBody(planets[i], drawing, frames, i == drawing.SelectedPlanet, sphere, cache);
+        if (!planets[i].Locked) DrawPlanetVectors(planets[i], drawing, frames, cache);
     }
     glPopAttrib();
 
     if (drawing.TrailType != 4 && drawing.TrailLength != 0) {
         for (int i = 0; i < count; ++i) {
             if (i == ridden || planets[i].Locked) continue;
-            DrawPlanetTrail(planets[i], drawing, frames);
+            DrawPlanetTrail(planets[i], drawing, frames, cache);
         }
     }
 }
 
 void DrawTestParticleSet(const CTestParticleSet& set, const SDrawingSettings& drawing, const CVector3D& eye,
-                         const CReferenceFrameHelper& frames, bool detail)
+                         const CReferenceFrameHelper& frames, bool detail, CDrawCache* cache)
 {
     const SSphereDetail sphereDetail = ReadSphereDetail(detail);
     const SSphereDetail* sphere = &sphereDetail;
     (void)eye;  // particles have no headlight or vectors
     const int count = static_cast<int>(set.GetSize());
-    for (int i = 0; i < count; ++i) DrawBody(set[i], drawing, frames, i == drawing.SelectedPlanet, sphere);
+    for (int i = 0; i < count; ++i) DrawBody(set[i], drawing, frames, i == drawing.SelectedPlanet, sphere, cache);
 }
 
 void DrawBody(const CPlanet& body, const SDrawingSettings& drawing, const CReferenceFrameHelper& frames,
-              bool selected, const SSphereDetail* detail)
+              bool selected, const SSphereDetail* detail, CDrawCache* cache)
 {
     glPushMatrix();
     ApplyLatestToMatrix(frames);
@@ -154,13 +154,13 @@ void DrawBody(const CPlanet& body, const SDrawingSettings& drawing, const CRefer
         glEnd();
         glPopAttrib();
     } else {
-        DrawSphere(body, p, drawing, selected, detail);
+        DrawSphere(body, p, drawing, selected, detail, cache);
     }
     glPopMatrix();
 }
 
 void DrawSphere(const CPlanet& body, const CVector3D& p, const SDrawingSettings& drawing, bool selected,
-                const SSphereDetail* detail)
+                const SSphereDetail* detail, CDrawCache* cache)
 {
     glPushAttrib(GL_ENABLE_BIT);
     glEnable(GL_NORMALIZE);
@@ -185,11 +185,24 @@ void DrawSphere(const CPlanet& body, const CVector3D& p, const SDrawingSettings&
     const bool opaque = body.LightSource || body.Color.diffuse[3] >= 1.0f;
     const bool cullBackFaces = projectedRadius >= 0.0 && style == GLU_FILL && opaque;
 
-    GLUquadric* q = gluNewQuadric();
-    if (q != nullptr) {
-        gluQuadricDrawStyle(q, style);
+    // From the cache, unit shapes under a matrix scaled by r: the vertices
+    // GLU gives for radius r, up to rounding. GLU draws radii that a scale
+    // cannot give (zero, negative: GLU keeps outward normals where a scale
+    // would flip them), and everything when there is no cache.
+    const bool cached = cache != nullptr && r > 0.0 && std::isfinite(r);
+    GLUquadric* q = cached ? nullptr : gluNewQuadric();
+    if (cached || q != nullptr) {
+        if (cached) {
+            glScaled(r, r, r);
+        } else {
+            gluQuadricDrawStyle(q, style);
+        }
         if (cullBackFaces) glEnable(GL_CULL_FACE);
-        gluSphere(q, r, tessellation.Slices, tessellation.Stacks);
+        if (cached) {
+            cache->DrawUnitSphere(tessellation.Slices, tessellation.Stacks, style);
+        } else {
+            gluSphere(q, r, tessellation.Slices, tessellation.Stacks);
+        }
         if (cullBackFaces) glDisable(GL_CULL_FACE);
         if (body.HasRings) {
             glPushAttrib(GL_LIGHTING_BIT);
@@ -198,11 +211,19 @@ void DrawSphere(const CPlanet& body, const CVector3D& p, const SDrawingSettings&
             CVector3D axis = body.Orientation;
             axis.Normalize();
             OrientZAxisTo(axis);
-            DrawRingDisks(q, r, projectedRadius);
+            for (int k = 0; k < 5; ++k) {
+                int slices = 0, loops = 0;
+                RingTessellation(k, projectedRadius, slices, loops);
+                if (cached) {
+                    cache->DrawDisk(k, RingRadii[k][0], RingRadii[k][1], slices, loops, style);
+                } else {
+                    gluDisk(q, r * RingRadii[k][0], r * RingRadii[k][1], slices, loops);
+                }
+            }
             glPopMatrix();
             glPopAttrib();
         }
-        gluDeleteQuadric(q);
+        if (q != nullptr) gluDeleteQuadric(q);
     }
     glPopMatrix();
     glPopAttrib();

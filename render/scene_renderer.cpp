@@ -133,12 +133,14 @@ void CSceneRenderer::RenderFrame(const CVector3D& viewPosition, const std::strin
     glLoadIdentity();
     PlaceCamera();
 
+    CDrawCache* cache = m_useCache ? &m_cache : nullptr;
     Environment.EyePosition = m_eyePosition;
+    Environment.Shapes = cache;
     Environment.DrawEnvironment();
 
-    DrawPlanetArray(m_planets, m_drawing, m_view, m_eyePosition, m_frames, m_sphereDetail);
+    DrawPlanetArray(m_planets, m_drawing, m_view, m_eyePosition, m_frames, m_sphereDetail, cache);
     for (const CTestParticleSet& set : m_testParticleSets) {
-        DrawTestParticleSet(set, m_drawing, m_eyePosition, m_frames, m_sphereDetail);
+        DrawTestParticleSet(set, m_drawing, m_eyePosition, m_frames, m_sphereDetail, cache);
     }
 
     glMatrixMode(GL_PROJECTION);

@@ -11,6 +11,7 @@
 #include "model/planet_array.h"
 #include "model/settings.h"
 #include "model/system_document.h"
+#include "render/draw_cache.h"
 #include "render/environment_renderer.h"
 
 // A window client rectangle; width is right - left, height bottom - top.
@@ -63,6 +64,11 @@ public:
     // through the newest reference frame while that is enabled.
     CVector3D ScenePosition(std::size_t k) const;
 
+    // Spheres, rings and arrows from display lists, trails in scratch
+    // arrays kept between frames (render/draw_cache.h); on by default. Off,
+    // GLU tessellates every shape again in every frame, for comparison.
+    void SetShapeCache(bool on) { m_useCache = on; }
+
     // Spheres tiny on screen tessellated no finer than shows, back faces
     // hidden from the eye culled (render/sphere_detail.h); on by default.
     void SetSphereDetail(bool on) { m_sphereDetail = on; }
@@ -88,4 +94,6 @@ private:
     CVector3D m_eyePosition;
     CReferenceFrameHelper m_frames;
     bool m_sphereDetail = true;
+    bool m_useCache = true;
+    CDrawCache m_cache;  // display lists of this renderer's context, scratch arrays
 };

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "render/draw_cache.h"
 #include "render/gl_material.h"
 #include "render/knot_vector.h"
 #include "render/planet_pass.h"
@@ -20,24 +21,57 @@ float FadeAlpha(std::int64_t age, std::int32_t trailLength)
 
 }  // namespace
 
-void EmitTrailVertices(const CPlanet& planet, const CReferenceFrameHelper& frames, SMaterial& material,
-                       std::int32_t skip, std::int32_t trailLength, bool stationary, bool fade, double scale)
+void CollectTrailVertices(const CPlanet& planet, const CReferenceFrameHelper& frames, const SMaterial& material,
+                          const SDrawingSettings& drawing, std::vector<float>& vertices, std::vector<float>& colours)
 {
-    WalkTrail(planet, skip, trailLength, stationary, [&](std::int64_t i, std::int64_t t) {
-        if (fade) {
-            // Lit colour takes its alpha from the diffuse reflectance alone;
-            // the ambient and specular alphas never reach the picture, so
-            // the rest of the material, applied before glBegin, stands.
-            material.SetAlpha(FadeAlpha(t, trailLength));
-            glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, material.diffuse.data());
-        }
-        CVector3D q = planet.PositionHistory[static_cast<std::size_t>(i)] * scale;
-        frames.ApplyToPoint(TrailFrameIndex(planet, frames, i), q);
-        glVertex3d(q.x, q.y, q.z);
-    });
+    vertices.clear();
+    colours.clear();
+    const std::int32_t trailLength = drawing.TrailLength;
+    const bool fade = drawing.TrailFade;
+    const double scale = drawing.EffectiveScale;
+    SMaterial faded = material;
+    WalkTrail(planet, drawing.TrailNumPointsToSkip, trailLength, drawing.TrailStationary,
+              [&](std::int64_t i, std::int64_t t) {
+                  if (fade) {
+                      faded.SetAlpha(FadeAlpha(t, trailLength));
+                      colours.insert(colours.end(), faded.diffuse.begin(), faded.diffuse.end());
+                  }
+                  CVector3D q = planet.PositionHistory[static_cast<std::size_t>(i)] * scale;
+                  frames.ApplyToPoint(TrailFrameIndex(planet, frames, i), q);
+                  // OpenGL keeps vertices in single precision whichever call sends them.
+                  vertices.insert(vertices.end(),
+                                  {static_cast<float>(q.x), static_cast<float>(q.y), static_cast<float>(q.z)});
+              });
 }
 
-void DrawPlanetTrail(const CPlanet& planet, const SDrawingSettings& drawing, const CReferenceFrameHelper& frames)
+namespace {
+
+// A line strip or points through the collected vertices. With fade, the
+// diffuse reflectance follows each vertex's colour (colour material), which
+// lights exactly as a glMaterial call per vertex would.
+void DrawTrailArrays(GLenum mode, const std::vector<float>& vertices, const std::vector<float>& colours)
+{
+    if (vertices.empty()) return;
+    const bool fade = !colours.empty();
+    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    glPushAttrib(GL_ENABLE_BIT | GL_LIGHTING_BIT | GL_CURRENT_BIT);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, vertices.data());
+    if (fade) {
+        glColorMaterial(GL_FRONT_AND_BACK, GL_DIFFUSE);
+        glEnable(GL_COLOR_MATERIAL);
+        glEnableClientState(GL_COLOR_ARRAY);
+        glColorPointer(4, GL_FLOAT, 0, colours.data());
+    }
+    glDrawArrays(mode, 0, static_cast<GLsizei>(vertices.size() / 3));
+    glPopAttrib();
+    glPopClientAttrib();
+}
+
+}  // namespace
+
+void DrawPlanetTrail(const CPlanet& planet, const SDrawingSettings& drawing, const CReferenceFrameHelper& frames,
+                     CDrawCache* cache)
 {
     if (planet.PositionHistory.IsEmpty()) return;
     SMaterial material = planet.Color;
@@ -46,24 +80,22 @@ void DrawPlanetTrail(const CPlanet& planet, const SDrawingSettings& drawing, con
     const double scale = drawing.EffectiveScale;
     switch (drawing.TrailType) {
     case 0:
-        glPushAttrib(GL_LINE_BIT);
-        glLineWidth(size);
-        glBegin(GL_LINE_STRIP);
-        EmitTrailVertices(planet, frames, material, drawing.TrailNumPointsToSkip, drawing.TrailLength,
-                          drawing.TrailStationary, drawing.TrailFade, scale);
-        glEnd();
-        glPopAttrib();
-        break;
     case 1:
-    case 2:
-        glPushAttrib(GL_POINT_BIT);
-        glPointSize(size);
-        glBegin(GL_POINTS);
-        EmitTrailVertices(planet, frames, material, drawing.TrailNumPointsToSkip, drawing.TrailLength,
-                          drawing.TrailStationary, drawing.TrailFade, scale);
-        glEnd();
+    case 2: {
+        std::vector<float> ownVertices, ownColours;
+        std::vector<float>& vertices = cache != nullptr ? cache->TrailVertices : ownVertices;
+        std::vector<float>& colours = cache != nullptr ? cache->TrailColours : ownColours;
+        CollectTrailVertices(planet, frames, material, drawing, vertices, colours);
+        const bool line = drawing.TrailType == 0;
+        glPushAttrib(line ? GL_LINE_BIT : GL_POINT_BIT);
+        if (line)
+            glLineWidth(size);
+        else
+            glPointSize(size);
+        DrawTrailArrays(line ? GL_LINE_STRIP : GL_POINTS, vertices, colours);
         glPopAttrib();
         break;
+    }
     case 3: {
         glPushAttrib(GL_LINE_BIT);
         glLineWidth(size);

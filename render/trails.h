@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/reference_frame.h"
 #include "model/array.h"
@@ -25,6 +26,7 @@
 #include "model/settings.h"
 
 using CColorArray = CArray<CColor>;
+class CDrawCache;
 
 // The most history points one trail visits in a frame, whatever TrailLength.
 inline constexpr std::int64_t MaxTrailPoints = 100000;
@@ -63,12 +65,16 @@ void WalkTrail(const CPlanet& planet, std::int32_t skip, std::int32_t trailLengt
 
 // The trail of one planet in its own material, by TrailType: 0 line strip,
 // 1 and 2 points, 3 curve, anything else nothing.
-void DrawPlanetTrail(const CPlanet& planet, const SDrawingSettings& drawing, const CReferenceFrameHelper& frames);
+// Line and point trails go to OpenGL as one vertex array each, built in the
+// cache's scratch arrays (in arrays of their own without a cache).
+void DrawPlanetTrail(const CPlanet& planet, const SDrawingSettings& drawing, const CReferenceFrameHelper& frames,
+                     CDrawCache* cache = nullptr);
 
-// The vertices of a line or point trail, between the caller's glBegin and
-// glEnd; with fade each vertex first gets alpha 1 - age / TrailLength.
-void EmitTrailVertices(const CPlanet& planet, const CReferenceFrameHelper& frames, SMaterial& material,
-                       std::int32_t skip, std::int32_t trailLength, bool stationary, bool fade, double scale);
+// The vertices of a line or point trail (x, y, z per vertex, single
+// precision) in walk order and, with TrailFade, each one's diffuse colour
+// (r, g, b, alpha 1 - age / TrailLength); colours stay empty without fade.
+void CollectTrailVertices(const CPlanet& planet, const CReferenceFrameHelper& frames, const SMaterial& material,
+                          const SDrawingSettings& drawing, std::vector<float>& vertices, std::vector<float>& colours);
 
 // A cubic NURBS curve through the control points, newest first; with fade,
 // a colour curve of one colour per point goes with it. Fewer than four

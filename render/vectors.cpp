@@ -4,27 +4,37 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include "render/draw_cache.h"
 #include "render/gl_material.h"
 #include "render/orient.h"
 #include "render/reference_frame_gl.h"
 
-void DrawArrow(bool wireframe)
+void IssueArrow(GLUquadric* quadric)
 {
+    gluCylinder(quadric, 0.01, 0.01, 0.5, 20, 1);
+    glPushMatrix();
+    glTranslated(0.0, 0.0, 0.3);
+    gluCylinder(quadric, 0.03, 0.0, 0.7, 20, 1);
+    glPopMatrix();
+}
+
+void DrawArrow(bool wireframe, CDrawCache* cache)
+{
+    if (cache != nullptr) {
+        cache->DrawArrow(wireframe);
+        return;
+    }
     GLUquadric* q = gluNewQuadric();
     if (q == nullptr) return;
     gluQuadricDrawStyle(q, wireframe ? GLU_LINE : GLU_FILL);
-    gluCylinder(q, 0.01, 0.01, 0.5, 20, 1);
-    glPushMatrix();
-    glTranslated(0.0, 0.0, 0.3);
-    gluCylinder(q, 0.03, 0.0, 0.7, 20, 1);
-    glPopMatrix();
+    IssueArrow(q);
     gluDeleteQuadric(q);
 }
 
 namespace {
 
 void DrawOneVector(const CPlanet& planet, const SDrawingSettings& drawing, const CReferenceFrameHelper& frames,
-                   const CVector3D& vector, double drawnLength)
+                   const CVector3D& vector, double drawnLength, CDrawCache* cache)
 {
     const CVector3D p = planet.CurrentPosition() * drawing.EffectiveScale;
     glPushMatrix();
@@ -32,13 +42,14 @@ void DrawOneVector(const CPlanet& planet, const SDrawingSettings& drawing, const
     glTranslated(p.x, p.y, p.z);
     glScaled(drawnLength, drawnLength, drawnLength);
     OrientZAxisTo(vector);
-    DrawArrow(drawing.WireframeMode);
+    DrawArrow(drawing.WireframeMode, cache);
     glPopMatrix();
 }
 
 }  // namespace
 
-void DrawPlanetVectors(const CPlanet& planet, const SDrawingSettings& drawing, const CReferenceFrameHelper& frames)
+void DrawPlanetVectors(const CPlanet& planet, const SDrawingSettings& drawing, const CReferenceFrameHelper& frames,
+                       CDrawCache* cache)
 {
     glPushAttrib(GL_ENABLE_BIT);
     glEnable(GL_NORMALIZE);  // the arrows are scaled
@@ -46,14 +57,14 @@ void DrawPlanetVectors(const CPlanet& planet, const SDrawingSettings& drawing, c
         ApplyMaterial(drawing.UseStandardVectorColors ? RedMaterial : planet.Color);
         const double speed = planet.Velocity.Length();
         if (!IsNearZero(speed)) {
-            DrawOneVector(planet, drawing, frames, planet.Velocity, drawing.ScaledVelocityLength(speed));
+            DrawOneVector(planet, drawing, frames, planet.Velocity, drawing.ScaledVelocityLength(speed), cache);
         }
     }
     if (drawing.VectorsDisplayAcceleration) {
         ApplyMaterial(drawing.UseStandardVectorColors ? MagentaMaterial : planet.Color);
         const double length = planet.Acceleration.Length();
         if (!IsNearZero(length)) {
-            DrawOneVector(planet, drawing, frames, planet.Acceleration, drawing.ScaledAccelerationLength(length));
+            DrawOneVector(planet, drawing, frames, planet.Acceleration, drawing.ScaledAccelerationLength(length), cache);
         }
     }
     glPopAttrib();

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -36,7 +37,7 @@ constexpr int FrameHeight = 240;
 constexpr int ChannelTolerance = 24;
 // Changed pixels allowed per frame: edge pixels whose coverage rounding
 // decides (a moved sphere outline or a missing ring band costs hundreds).
-constexpr int AllowedChangedPixels = 40;
+constexpr int AllowedChangedPixels = 16;
 
 enum class EVariant { Filled, Wireframe, OtherFrame };
 
@@ -140,12 +141,16 @@ TEST(ReferenceFrames, EveryGallerySystemDrawsAsItsReference)
             ASSERT_EQ(width, FrameWidth);
             ASSERT_EQ(height, FrameHeight);
             const SDifference d = Compare(drawn, reference);
+            if (std::getenv("ZELMORA_REPORT_RENDER_DIFFERENCES") != nullptr && (d.Changed > 0 || d.Largest > 0))
+                std::printf("%s: %d changed, largest %d\n", path.filename().c_str(), d.Changed, d.Largest);
             EXPECT_LE(d.Changed, AllowedChangedPixels)
                 << path.filename() << ": " << d.Changed << " pixels changed, largest channel change " << d.Largest;
             ++compared;
         }
     }
-    if (!write) EXPECT_EQ(compared, static_cast<int>(systems.size() * std::size(Cases)));
+    if (!write) {
+        EXPECT_EQ(compared, static_cast<int>(systems.size() * std::size(Cases)));
+    }
 }
 
 }  // namespace
