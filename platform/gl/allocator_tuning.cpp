@@ -13,3 +13,10 @@ void TuneAllocatorForRendering()
     mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
 #endif
 }
+
+void ReleaseFreeHeapPages()
+{
+#ifdef M_MMAP_THRESHOLD
+    malloc_trim(0);
+#endif
+}

@@ -6,3 +6,10 @@
 #pragma once
 
 void TuneAllocatorForRendering();
+
+// Hands the free pages inside the heap back to the system. The settings above
+// keep freed memory for reuse, and Mesa's buffers come and go in sizes that
+// change with every system, so without this the resident size creeps up by
+// the free pages each frame happens to touch. Costs a few milliseconds on a
+// heap of 100 MiB: hosts call it every few seconds, not every frame.
+void ReleaseFreeHeapPages();

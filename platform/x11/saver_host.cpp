@@ -3,6 +3,7 @@
 
 // Our headers come before Xlib's, whose macros (Status, None, Bool...) would
 // otherwise rewrite them.
+#include "platform/gl/allocator_tuning.h"
 #include "platform/gl/egl_context.h"
 #include "saver/frame_driver.h"
 #include "saver/system_source.h"
@@ -26,6 +27,9 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// How often the free pages of the heap go back to the system.
+constexpr std::chrono::seconds HeapTrimPeriod{10};
 
 // Pointer motion beyond this many pixels (|dx| + |dy|) ends the full-screen saver.
 constexpr int MotionTolerance = 4;
@@ -423,6 +427,7 @@ void CHost::Loop()
     Clock::time_point nextTick = Clock::now();
     Clock::time_point fpsStart = Clock::now();
     int fpsFrames = 0;
+    Clock::time_point lastTrim = Clock::now();
     while (!m_quit) {
         while (!m_quit && XPending(m_display)) {
             XEvent event;
@@ -434,6 +439,10 @@ void CHost::Loop()
         const Clock::time_point now = Clock::now();
         if (m_window.TimerOn && now >= nextTick) {
             ScreenSaverProc(m_window, ESaverMessage::Timer);
+            if (Clock::now() - lastTrim >= HeapTrimPeriod) {
+                ReleaseFreeHeapPages();
+                lastTrim = Clock::now();
+            }
             // The next tick is a period after this one started, or at once
             // when this one ran long; missed ticks are not made up.
             nextTick = std::max(now + std::chrono::milliseconds(m_window.TimerPeriod), Clock::now());
