@@ -172,8 +172,10 @@ void DrawSphere(const CPlanet& body, const CVector3D& p, const SDrawingSettings&
     SSphereTessellation tessellation = SphereTessellation(body.SphereResolution);
 
     // Pixels across, when the detail rule applies; negative keeps everything.
+    // In wireframe every slice and loop is a line of the picture: the rule
+    // applies to filled spheres and rings only.
     double projectedRadius = -1.0;
-    if (detail != nullptr && detail->Enabled) {
+    if (detail != nullptr && detail->Enabled && style == GLU_FILL) {
         GLdouble modelview[16];
         glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
         const double eyeDistance = std::sqrt(modelview[12] * modelview[12] + modelview[13] * modelview[13] +

@@ -12,6 +12,7 @@
 //   gives (the chord of a slice sags less than 1/8 pixel), and its rings get
 //   slices and loops by the same rule. Spheres more than a few pixels across
 //   keep the tessellation their SphereResolution asks for.
+// Both apply to filled drawings only; in wireframe the lines are the picture.
 #pragma once
 
 #include "render/planet_pass.h"

@@ -205,6 +205,39 @@ TEST_P(SphereDetail, DrawsTheSamePixels)
 }
 INSTANTIATE_TEST_SUITE_P(Distances, SphereDetail, testing::Values(1.0, 8.0));
 
+// In wireframe the slices and loops are the picture: the detail rule leaves
+// wireframe spheres and rings alone, however small they are on screen.
+TEST(Planets, WireframeSpheresAndRingsKeepEveryLine)
+{
+    for (const double distance : {1.0, 8.0}) {
+        const auto render = [distance](bool detail, CSceneFixture& scene) {
+            scene.Document.ViewControls.ViewPosition = CVector3D(6.0, -8.0, 5.0) * distance;
+            scene.Document.DrawingSettings.WireframeMode = true;
+            scene.Document.DrawingSettings.LightingAmbient = 1.0;
+            scene.Renderer->SetSphereDetail(detail);
+            for (int k = 0; k < 4; ++k) {
+                CPlanet& p = scene.AddPlanet({3.0 * std::cos(k), 3.0 * std::sin(k), 0.0}, 0.3 + 0.2 * k, GreenMaterial);
+                p.HasRings = true;
+                p.SphereResolution = 50.0 + 15.0 * k;
+            }
+            scene.Render();
+        };
+        CSceneFixture withRule, without;
+        render(true, withRule);
+        render(false, without);
+        int differing = 0, inked = 0;
+        for (int y = 0; y < without.Gl.Height(); ++y) {
+            for (int x = 0; x < without.Gl.Width(); ++x) {
+                const SPixel a = withRule.Gl.Pixel(x, y), b = without.Gl.Pixel(x, y);
+                inked += b.g > 0;
+                differing += a.r != b.r || a.g != b.g || a.b != b.b;
+            }
+        }
+        EXPECT_GT(inked, 40) << distance;
+        EXPECT_EQ(differing, 0) << "at distance " << distance << ", of " << inked << " inked pixels";
+    }
+}
+
 TEST(Planets, TinySpheresGetOnlyTheSlicesTheirOutlineNeeds)
 {
     const SSphereTessellation asked{28, 27};
