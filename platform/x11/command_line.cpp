@@ -72,13 +72,13 @@ SCommandLine Invalid(std::string error)
     return c;
 }
 
-// A Windows letter argument: /s, -P:123, --c ...; letter is lower case.
+// A Windows letter argument: s, /s, -P:123, --c ...; letter is lower case.
+// The letter may stand alone, as Windows passes it to some savers.
 bool SplitLetter(const std::string& a, char& letter, std::string& rest)
 {
     std::size_t i = 0;
     if (a.rfind("--", 0) == 0) i = 2;
     else if (!a.empty() && (a[0] == '/' || a[0] == '-')) i = 1;
-    else return false;
     if (i >= a.size()) return false;
     const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(a[i])));
     if (c != 's' && c != 'p' && c != 'l' && c != 'c' && c != 'a') return false;

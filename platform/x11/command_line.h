@@ -6,7 +6,7 @@
 //   /p ID, /l ID       draw into the window ID (preview); ID may follow ":"
 //   /c[:ID]            the configure dialog
 //   /a [ID]            password change: belongs to the screen locker
-//   (the letters in either case, after "/", "-" or "--")
+//   (the letters in either case, alone or after "/", "-" or "--")
 //   -root              $XSCREENSAVER_WINDOW, else the virtual root, else the root
 //   -window-id ID      draw into the window ID
 //   -window            a normal window (also what no argument gives)

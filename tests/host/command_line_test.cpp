@@ -43,6 +43,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, CommandLine, testing::Values(
     SCase{{"--root", "--fps"}, EHostMode::Root, 0},
     SCase{{"--window-id", "5"}, EHostMode::Preview, 5},
     SCase{{"--install", "--visual", "x", "--window"}, EHostMode::Window, 0},
+    // The letter alone, as some callers pass it.
+    SCase{{"s"}, EHostMode::FullScreen, 0},
+    SCase{{"S"}, EHostMode::FullScreen, 0},
+    SCase{{"p", "12345"}, EHostMode::Preview, 12345},
+    SCase{{"l:0x2a"}, EHostMode::Preview, 42},
+    SCase{{"c"}, EHostMode::Configure, 0},
+    SCase{{"c", "88"}, EHostMode::Configure, 88},
+    SCase{{"a"}, EHostMode::Password, 0},
+    SCase{{"x"}, EHostMode::Invalid, 0},
+    SCase{{"p"}, EHostMode::Invalid, 0},
+    SCase{{"sa"}, EHostMode::Invalid, 0},
     // Usage errors.
     SCase{{"/x"}, EHostMode::Invalid, 0},
     SCase{{"/sx"}, EHostMode::Invalid, 0},

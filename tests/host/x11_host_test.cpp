@@ -217,7 +217,9 @@ TEST(ZelmoraProgram, ExitStatusWithoutADisplay)
         int ExitCode;
     };
     for (const SCase& c : {SCase{{"/x"}, 2}, SCase{{"-window-id"}, 2}, SCase{{"/a"}, 0}, SCase{{"--help"}, 0},
-                           SCase{{"/s"}, 1}, SCase{{"-window-id", "0x1234"}, 1}, SCase{{"/c"}, 1}}) {
+                           SCase{{"/s"}, 1}, SCase{{"-window-id", "0x1234"}, 1}, SCase{{"/c"}, 1},
+                           // The bare letters reach the display like their prefixed forms.
+                           SCase{{"s"}, 1}, SCase{{"p", "12345"}, 1}, SCase{{"c"}, 1}, SCase{{"a"}, 0}}) {
         std::vector<std::string> arguments = {ZelmoraPath()};
         arguments.insert(arguments.end(), c.Arguments.begin(), c.Arguments.end());
         CProcess p(arguments, noDisplay);
