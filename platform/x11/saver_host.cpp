@@ -138,6 +138,7 @@ private:
     bool AdoptWindow(Window handed);
     Window RootTarget();
     void StartFullScreen();
+    bool ClaimFullScreen(int screen);
     void HandleEvent(const XEvent& event);
     bool IsEndingInput(const XEvent& event) const;
     void FollowSize(int width, int height);
@@ -157,6 +158,7 @@ private:
     int m_startX = 0, m_startY = 0;
     pid_t m_parent = 0;
     bool m_quit = false;
+    bool m_otherSaverRaised = false;  // full screen: another saver of ours was running
     Cursor m_blankCursor = 0;
 };
 
@@ -283,6 +285,11 @@ void CHost::StartFullScreen()
     const int height = DisplayHeight(m_display, screen);
     m_ownWindow = CreateOwnWindow(RootWindow(m_display, screen), 0, 0, width, height, true);
     if (!m_ownWindow) return;
+    if (!ClaimFullScreen(screen)) {
+        XDestroyWindow(m_display, m_ownWindow);
+        m_ownWindow = 0;
+        return;
+    }
     m_fullScreen = true;
     m_window.Target = m_ownWindow;
     m_window.Width = width;
@@ -312,6 +319,39 @@ void CHost::StartFullScreen()
     int winX = 0, winY = 0;
     unsigned mask = 0;
     XQueryPointer(m_display, m_ownWindow, &rootReturn, &childReturn, &m_startX, &m_startY, &winX, &winY, &mask);
+}
+
+// One full-screen saver per user and screen. Its window owns a selection
+// named after both; the X server drops a selection when its owner's
+// connection ends, so a saver that crashed never leaves it held. A second
+// saver finds the first's window through it, brings it to the front and ends.
+bool CHost::ClaimFullScreen(int screen)
+{
+    char name[64];
+    std::snprintf(name, sizeof name, "_ZELMORA_SAVER_S%d_%u", screen, static_cast<unsigned>(getuid()));
+    const Atom selection = XInternAtom(m_display, name, False);
+    // Looking and taking under one grab: two savers started together cannot both win.
+    XGrabServer(m_display);
+    const Window owner = XGetSelectionOwner(m_display, selection);
+    if (owner == None) XSetSelectionOwner(m_display, selection, m_ownWindow, CurrentTime);
+    XUngrabServer(m_display);
+    XSync(m_display, False);
+    if (owner == None) return true;
+
+    m_otherSaverRaised = true;
+    XRaiseWindow(m_display, owner);
+    // A window manager may keep the stacking order to itself: ask it too.
+    XEvent activate{};
+    activate.xclient.type = ClientMessage;
+    activate.xclient.window = owner;
+    activate.xclient.message_type = XInternAtom(m_display, "_NET_ACTIVE_WINDOW", False);
+    activate.xclient.format = 32;
+    activate.xclient.data.l[0] = 1;  // from an application
+    activate.xclient.data.l[1] = CurrentTime;
+    XSendEvent(m_display, RootWindow(m_display, screen), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &activate);
+    XSync(m_display, False);
+    return false;
 }
 
 bool CHost::SetUpWindow()
@@ -481,7 +521,7 @@ int CHost::Run()
     m_parent = getppid();
     InstallSignalHandlers();
     if (!OpenDisplay()) return 1;
-    if (!SetUpWindow()) return 1;
+    if (!SetUpWindow()) return m_otherSaverRaised ? 0 : 1;
     if (m_handed) prctl(PR_SET_PDEATHSIG, SIGTERM);
 
     // Downloads inside a tick stay responsive to the ways of ending.

@@ -166,6 +166,50 @@ TEST_F(FullScreen, MotionOfFourPixelsDoesNotEndButFiveDoes)
     EXPECT_EQ(FindWindowNamed(X(), "Screen Saver"), 0u);
 }
 
+// The position of a top-level window in the stacking order (higher is in
+// front), or -1.
+int StackingPosition(Display* display, Window window)
+{
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    int position = -1;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return -1;
+    for (unsigned i = 0; i < count; ++i)
+        if (children[i] == window) position = static_cast<int>(i);
+    if (children) XFree(children);
+    return position;
+}
+
+TEST_F(FullScreen, ASecondSaverBringsTheFirstToTheFrontAndEnds)
+{
+    CProcess first(Saver({"/s"}), Environment());
+    const Window w = Start(first);
+    ASSERT_NE(w, 0u) << first.ErrorOutput();
+    // Another window comes in front of the saver.
+    const Window other = CreateTestWindow(X(), 60, 60);
+    XRaiseWindow(X(), other);
+    XSync(X(), False);
+    ASSERT_LT(StackingPosition(X(), w), StackingPosition(X(), other));
+
+    CProcess second(Saver({"/s"}), Environment());
+    EXPECT_EQ(second.Wait(20), 0) << second.ErrorOutput();
+    EXPECT_GT(StackingPosition(X(), w), StackingPosition(X(), other));
+    // The first saver goes on drawing in its one window.
+    EXPECT_EQ(FindWindowNamed(X(), "Screen Saver"), w);
+    XClearArea(X(), w, 0, 0, 0, 0, False);
+    XSync(X(), False);
+    EXPECT_TRUE(WaitForPixels(X(), w, 0, 0, 320, 240, 200, 10));
+    EXPECT_TRUE(first.IsRunning()) << first.ErrorOutput();
+
+    // A saver that crashed leaves nothing held: the next one opens its window.
+    first.Signal(SIGKILL);
+    first.Wait(10);
+    CProcess third(Saver({"/s"}), Environment());
+    EXPECT_NE(Start(third), 0u) << third.ErrorOutput();
+    EXPECT_TRUE(third.IsRunning()) << third.ErrorOutput();
+}
+
 TEST_F(X11Host, EndsWhenTheProcessThatStartedItEnds)
 {
     const Window w = CreateTestWindow(X(), 120, 90);
