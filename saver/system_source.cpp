@@ -87,14 +87,20 @@ void LoadFromArchive()
         StatusText = NoConnectionStatus;
         return;
     }
-    CStringLineSource source(response.Body);
-    g_Document->Serializer.ReadSystem(source);
+    // Any failure from here on (memory running out while reading or writing)
+    // ends as a failed download: the saver goes on with what the document holds.
+    try {
+        CStringLineSource source(response.Body);
+        g_Document->Serializer.ReadSystem(source);
 
-    // The cache keeps the writer's rendering of what was read, under its
-    // final name only once complete.
-    std::ostringstream text;
-    g_Document->Serializer.WriteSystem(text);
-    if (!text || !WriteFileAtomically(path, text.str())) StatusText = NoConnectionStatus;
+        // The cache keeps the writer's rendering of what was read, under its
+        // final name only once complete.
+        std::ostringstream text;
+        g_Document->Serializer.WriteSystem(text);
+        if (!text || !WriteFileAtomically(path, text.str())) StatusText = NoConnectionStatus;
+    } catch (const std::exception&) {
+        StatusText = NoConnectionStatus;
+    }
 }
 
 }  // namespace

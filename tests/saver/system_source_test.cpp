@@ -9,6 +9,7 @@
 #include "saver/saver_settings.h"
 #include "saver/saver_state.h"
 #include "saver/system_source.h"
+#include "tests/saver/support/allocation_limit.h"
 #include "tests/saver/support/archive_server.h"
 #include "tests/saver/support/temp_folder.h"
 
@@ -327,6 +328,29 @@ TEST_F(Archive, FailedCacheWriteLeavesNoFileButRunsTheSystem)
     EXPECT_EQ(StatusText, "No Internet Connection");
     EXPECT_DOUBLE_EQ(LoadedG(), 4);
     EXPECT_EQ(CacheListing(), name);  // only the folder, no temporary file
+}
+
+TEST_F(Archive, MemoryRunningOutWhileTakingUpADownloadSaysNoConnection)
+{
+    // Many small planets: a body under a megabyte, whose reading and writing
+    // need blocks of several megabytes.
+    std::string body;
+    for (int i = 0; i < 40000; ++i) body += "Planet\r\nMass\t1\r\n\r\n";
+    const std::string name = Serve(2006, 9, 1, body);
+    const std::size_t refusedBefore = CAllocationLimit::Refused();
+    {
+        const CAllocationLimit limit(std::size_t{4} << 20);
+        EXPECT_NO_THROW(LoadNextSystem());
+    }
+    EXPECT_GT(CAllocationLimit::Refused(), refusedBefore);
+    EXPECT_EQ(s_server->RequestCount(name), 1);
+    EXPECT_EQ(StatusText, "No Internet Connection");
+    EXPECT_EQ(CacheListing(), "");
+    // With memory to spare the same date is fetched again and cached.
+    LoadNextSystem();
+    EXPECT_EQ(StatusText, "ZLM System of the Day Archive File: " + name);
+    EXPECT_EQ(g_Document->Planets.GetSize(), 40000u);
+    EXPECT_EQ(CacheListing(), name);
 }
 
 TEST_F(Archive, FirstArchiveFileStartsTheWalkAgain)
