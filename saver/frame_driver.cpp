@@ -22,8 +22,11 @@ std::int32_t TruncatedSteps(std::int32_t frames, double speed)
     return static_cast<std::int32_t>(product);
 }
 
-void TakeUpSystem()
+}  // namespace
+
+void TakeUpNextSystem()
 {
+    if (!g_Document || !g_Settings) return;
     CSaverDocument& doc = *g_Document;
     LoadNextSystem();
     doc.Renderer.TakeUpSystem();
@@ -31,6 +34,8 @@ void TakeUpSystem()
         TruncatedSteps(g_Settings->NumStepsPerFile, doc.SimulationSettings.AnimationSpeed);
     doc.Engine.TakeUpSystem();
 }
+
+namespace {
 
 void RunEngineIterations()
 {
@@ -55,7 +60,7 @@ void RunFrame(CBufferSurface& surface)
     if (!g_Document || !g_Settings) return;
     CSaverDocument& doc = *g_Document;
 
-    if (doc.Engine.StepCount == 0) TakeUpSystem();
+    if (doc.Engine.StepCount == 0) TakeUpNextSystem();
     RunEngineIterations();
     doc.Renderer.RenderFrame(CVector3D(doc.ViewControls.ViewPosition), std::string(StatusText));
     surface.SwapBuffers();

@@ -32,3 +32,9 @@ long ScreenSaverProc(CSaverWindow& window, ESaverMessage message);
 // One tick: take up a system when none runs, advance the engine, draw the
 // frame with the status text, swap the buffers and count the frame.
 void RunFrame(CBufferSurface& surface);
+
+// Takes up the next system as a tick does when none runs: LoadNextSystem,
+// then the renderer and the engine start it (MaxSimulationSteps from
+// NumStepsPerFile, StepCount and CollisionCount 0). `zlm view` calls it to
+// restart a system while paused.
+void TakeUpNextSystem();
