@@ -204,6 +204,10 @@ TEST(RunReport, PairTableIsBoundedByTheNumberOfPlanets)
             EXPECT_TRUE(report.PairsFollowed());
             EXPECT_EQ(report.Pairs().size(), count * (count - 1) / 2);
             EXPECT_NE(json.str().find("\"pairs_note\": null"), std::string::npos);
+            EXPECT_NE(out.str().find("  and " + std::to_string(count * (count - 1) / 2 - CRunReport::MaxPrintedPairs) +
+                                     " more pairs (--json lists them all)"),
+                      std::string::npos)
+                << out.str();
         } else {
             EXPECT_FALSE(report.PairsFollowed());
             EXPECT_TRUE(report.Pairs().empty());
@@ -213,6 +217,34 @@ TEST(RunReport, PairTableIsBoundedByTheNumberOfPlanets)
             EXPECT_NE(json.str().find("\"pairs\": null"), std::string::npos) << json.str();
         }
     }
+}
+
+TEST(RunReport, EnergyIsSummedOnlyUpToItsBound)
+{
+    // One massive planet more than the bound (and massless ones, which do not
+    // count): momentum and kinetic energy are still there, the potential is not.
+    std::string text = Settings(0.01, 2.0);
+    for (std::size_t i = 0; i < MaxEnergyBodies + 1; ++i)
+        text += PlanetText(1.0, Vec(static_cast<double>(i % 200), static_cast<double>(i / 200), 0), Vec(0, 1, 0));
+    text += PlanetText(0.0, Vec(-5, -5, 0), Vec(1, 0, 0));
+    SLoaded system;
+    system.FromText(text);
+    const CRunReport report = system.Run(0);
+    const SConservedQuantities& start = report.StartQuantities();
+    EXPECT_FALSE(start.EnergySummed);
+    EXPECT_EQ(start.MassivePlanets, MaxEnergyBodies + 1);
+    EXPECT_TRUE(std::isnan(start.Energy));
+    EXPECT_DOUBLE_EQ(start.Momentum.y, static_cast<double>(MaxEnergyBodies + 1));
+    EXPECT_DOUBLE_EQ(start.Kinetic, 0.5 * static_cast<double>(MaxEnergyBodies + 1));
+    std::ostringstream out, json;
+    report.PrintText(out);
+    report.PrintJson(json);
+    EXPECT_NE(out.str().find("energy            not summed: 20001 massive planets make 200010000 pairs; the potential "
+                             "is summed for up to 20000"),
+              std::string::npos)
+        << out.str().substr(0, 2000);
+    EXPECT_NE(json.str().find("\"energy\": null"), std::string::npos);
+    EXPECT_NE(json.str().find("\"energy_note\": \"not summed: 20001 massive planets"), std::string::npos);
 }
 
 TEST(RunReport, CollisionsAndBodiesThatLeave)
@@ -232,7 +264,17 @@ TEST(RunReport, CollisionsAndBodiesThatLeave)
     report.PrintJson(json);
     EXPECT_EQ(system.Document.Planets.GetSize(), 2u);
     EXPECT_NE(out.str().find("collisions: 1, planets 3 -> 2, at steps"), std::string::npos) << out.str();
-    EXPECT_NE(out.str().find("a merge in the next step changed the planets"), std::string::npos) << out.str();
+    // The pair table starts again with the planets the merge left.
+    const std::size_t merge = out.str().find("at steps ");
+    ASSERT_NE(merge, std::string::npos);
+    const long long mergeStep = std::stoll(out.str().substr(merge + 9));
+    EXPECT_NE(out.str().find("(the planets as they are from step " + std::to_string(mergeStep) + " on, after the last merge)"),
+              std::string::npos)
+        << out.str();
+    ASSERT_EQ(report.Pairs().size(), 1u);
+    EXPECT_EQ(report.Pairs()[0].First, 0u);
+    EXPECT_EQ(report.Pairs()[0].Second, 1u);
+    EXPECT_GE(report.Pairs()[0].Step, mergeStep);
     EXPECT_NE(json.str().find("\"count\": 1, \"planets_at_start\": 3, \"planets_at_end\": 2"), std::string::npos)
         << json.str();
     // The starting size is about 2 (the runaway from the centre of mass, near

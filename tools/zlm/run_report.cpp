@@ -84,6 +84,12 @@ SConservedQuantities MeasureConserved(const CPlanetArray& planets, const SSimula
         q.MomentumScale += momentum.Length();
         q.AngularMomentumScale += angular.Length();
     }
+    q.MassivePlanets = massive.size();
+    if (massive.size() > MaxEnergyBodies) {
+        q.EnergySummed = false;
+        q.Potential = q.Energy = q.EnergyScale = NAN;
+        return q;
+    }
     const double exponent = simulation.DistanceExponent;
     for (std::size_t a = 0; a < massive.size(); ++a) {
         const CPlanet& pa = all[massive[a]];
@@ -124,22 +130,27 @@ void CRunReport::Start(const CPlanetArray& planets, const SSimulationSettings& s
 {
     m_start = MeasureConserved(planets, simulation);
     m_startPlanets = planets.GetSize();
-    m_names.clear();
-    for (const CPlanet& p : planets) m_names.push_back(p.Name);
     m_collisionsAtStart = m_lastCollisions = collisionCount;
-
-    m_pairsFollowed = m_startPlanets >= 2 && m_startPlanets <= MaxPairBodies;
-    m_pairs.clear();
-    if (m_pairsFollowed) {
-        for (std::size_t i = 0; i < m_startPlanets; ++i)
-            for (std::size_t j = i + 1; j < m_startPlanets; ++j) m_pairs.push_back({i, j, INFINITY, 0});
-        WatchPairs(planets, 0);
-    }
+    StartPairs(planets, 0);
 
     const CVector3D centre = Centre(planets);
     m_startSize = 0.0;
     for (const CPlanet& p : planets) m_startSize = std::max(m_startSize, (p.CurrentPosition() - centre).Length());
     m_escaped.assign(m_startPlanets, false);
+}
+
+void CRunReport::StartPairs(const CPlanetArray& planets, long long step)
+{
+    m_pairPlanets = planets.GetSize();
+    m_pairsFrom = step;
+    m_names.clear();
+    m_pairs.clear();
+    m_pairsFollowed = m_pairPlanets >= 2 && m_pairPlanets <= MaxPairBodies;
+    if (!m_pairsFollowed) return;
+    for (const CPlanet& p : planets) m_names.push_back(p.Name);
+    for (std::size_t i = 0; i < m_pairPlanets; ++i)
+        for (std::size_t j = i + 1; j < m_pairPlanets; ++j) m_pairs.push_back({i, j, INFINITY, 0});
+    WatchPairs(planets, step);
 }
 
 void CRunReport::WatchPairs(const CPlanetArray& planets, long long step)
@@ -186,12 +197,9 @@ void CRunReport::Observe(const CPlanetArray& planets, long long step, std::int32
         if (m_collisions.size() < MaxListed) m_collisions.push_back({step, added});
         m_lastCollisions = collisionCount;
     }
-    if (m_pairsFollowed && m_pairsUntil < 0) {
-        // A merge renumbers the planets: the table stops at the last step
-        // that still had the starting bodies.
-        if (planets.GetSize() != m_startPlanets) m_pairsUntil = step - 1;
-        else WatchPairs(planets, step);
-    }
+    // A merge renumbers the planets: the table starts again with them.
+    if (planets.GetSize() != m_pairPlanets) StartPairs(planets, step);
+    else if (m_pairsFollowed) WatchPairs(planets, step);
     WatchEscapes(planets, step);
 }
 
@@ -202,15 +210,24 @@ void CRunReport::Finish(const CPlanetArray& planets, const SSimulationSettings& 
     m_steps = steps;
 }
 
+std::string CRunReport::EnergyNote() const
+{
+    if (m_start.EnergySummed && m_end.EnergySummed) return "";
+    const std::size_t n = std::max(m_start.MassivePlanets, m_end.MassivePlanets);
+    return "not summed: " + std::to_string(n) + " massive planets make " + std::to_string(n * (n - 1) / 2) +
+           " pairs; the potential is summed for up to " + std::to_string(MaxEnergyBodies);
+}
+
 std::string CRunReport::PairNote() const
 {
-    if (m_startPlanets < 2) return "fewer than two planets: no pairs";
+    const std::size_t n = m_pairPlanets;
+    const std::string since = m_pairsFrom > 0 ? " since step " + std::to_string(m_pairsFrom) : "";
+    if (n < 2) return "fewer than two planets" + since + ": no pairs";
     if (!m_pairsFollowed)
-        return "not followed: " + std::to_string(m_startPlanets) + " planets make " +
-               std::to_string(m_startPlanets * (m_startPlanets - 1) / 2) + " pairs; the table is kept for up to " +
-               std::to_string(MaxPairBodies) + " planets";
-    if (m_pairsUntil >= 0)
-        return "followed to step " + std::to_string(m_pairsUntil) + ": a merge in the next step changed the planets";
+        return "not followed: " + std::to_string(n) + " planets make " + std::to_string(n * (n - 1) / 2) +
+               " pairs; the table is kept for up to " + std::to_string(MaxPairBodies) + " planets";
+    if (m_pairsFrom > 0)
+        return "the planets as they are from step " + std::to_string(m_pairsFrom) + " on, after the last merge";
     return "";
 }
 
@@ -228,10 +245,16 @@ void CRunReport::PrintText(std::ostream& out) const
         RelativeDrift(m_start.Momentum, m_end.Momentum, m_start.MomentumScale));
     row("angular momentum", Triple(m_start.AngularMomentum), Triple(m_end.AngularMomentum),
         RelativeDrift(m_start.AngularMomentum, m_end.AngularMomentum, m_start.AngularMomentumScale));
-    row("energy", Format("%.12g", m_start.Energy), Format("%.12g", m_end.Energy),
-        RelativeDrift(m_start.Energy, m_end.Energy, m_start.EnergyScale));
-    out << "    kinetic " << Format("%.9g", m_start.Kinetic) << " -> " << Format("%.9g", m_end.Kinetic)
-        << ", potential " << Format("%.9g", m_start.Potential) << " -> " << Format("%.9g", m_end.Potential) << '\n';
+    if (m_start.EnergySummed && m_end.EnergySummed) {
+        row("energy", Format("%.12g", m_start.Energy), Format("%.12g", m_end.Energy),
+            RelativeDrift(m_start.Energy, m_end.Energy, m_start.EnergyScale));
+        out << "    kinetic " << Format("%.9g", m_start.Kinetic) << " -> " << Format("%.9g", m_end.Kinetic)
+            << ", potential " << Format("%.9g", m_start.Potential) << " -> " << Format("%.9g", m_end.Potential)
+            << '\n';
+    } else {
+        out << "  energy            " << EnergyNote() << "; kinetic " << Format("%.9g", m_start.Kinetic) << " -> "
+            << Format("%.9g", m_end.Kinetic) << '\n';
+    }
 
     out << "closest approach per pair";
     const std::string note = PairNote();
@@ -239,12 +262,15 @@ void CRunReport::PrintText(std::ostream& out) const
     std::vector<const SPair*> sorted;
     for (const SPair& pair : m_pairs) sorted.push_back(&pair);
     std::stable_sort(sorted.begin(), sorted.end(), [](const SPair* a, const SPair* b) { return a->Closest < b->Closest; });
+    if (sorted.size() > MaxPrintedPairs) sorted.resize(MaxPrintedPairs);
     for (const SPair* pair : sorted) {
         std::snprintf(line, sizeof line, "  %zu %-16s %zu %-16s %14.6g at step %lld\n", pair->First,
                       m_names[pair->First].substr(0, 16).c_str(), pair->Second,
                       m_names[pair->Second].substr(0, 16).c_str(), pair->Closest, pair->Step);
         out << line;
     }
+    if (m_pairs.size() > sorted.size())
+        out << "  and " << m_pairs.size() - sorted.size() << " more pairs (--json lists them all)\n";
 
     out << "collisions: " << m_collisionTotal;
     if (m_collisionTotal > 0) {
@@ -278,6 +304,8 @@ void CRunReport::PrintJson(std::ostream& out) const
         << ", \"angular_momentum\": "
         << JsonNumber(RelativeDrift(m_start.AngularMomentum, m_end.AngularMomentum, m_start.AngularMomentumScale))
         << ", \"energy\": " << JsonNumber(RelativeDrift(m_start.Energy, m_end.Energy, m_start.EnergyScale)) << "}";
+    const std::string energyNote = EnergyNote();
+    out << ",\n    \"energy_note\": " << (energyNote.empty() ? "null" : JsonQuoted(energyNote));
 
     out << ",\n    \"pairs\": ";
     if (!m_pairsFollowed) {

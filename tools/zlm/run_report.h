@@ -31,6 +31,10 @@ struct SConservedQuantities {
     double Kinetic = 0.0;
     double Potential = 0.0;
     double Energy = 0.0;        // Kinetic + Potential
+    // False when there were too many massive planets to sum the potential
+    // over every pair (MaxEnergyBodies): Potential and Energy are then NaN.
+    bool EnergySummed = true;
+    std::size_t MassivePlanets = 0;
     // Scales for relative drifts where the quantity itself is near zero
     // (a system at rest in its centre of mass): sum |m| |v|, sum |m| |r x v|,
     // Kinetic + |Potential|.
@@ -38,6 +42,10 @@ struct SConservedQuantities {
     double AngularMomentumScale = 0.0;
     double EnergyScale = 0.0;
 };
+
+// The potential is summed over every pair of massive planets for up to this
+// many of them (about 2e8 pairs, a few seconds at most).
+inline constexpr std::size_t MaxEnergyBodies = 20000;
 
 // The quantities of the planets now, under the given simulation settings.
 SConservedQuantities MeasureConserved(const CPlanetArray& planets, const SSimulationSettings& simulation);
@@ -50,8 +58,11 @@ double RelativeDrift(const CVector3D& start, const CVector3D& end, double scale)
 class CRunReport {
 public:
     // The per-pair table follows at most this many planets (1225 pairs):
-    // watching every pair costs as much as the engine's own pair loop.
+    // watching every pair costs as much as the engine's own pair loop. A
+    // merge renumbers the planets, so the table starts again after one.
     static constexpr std::size_t MaxPairBodies = 50;
+    // Pairs printed in the text, closest first (the JSON has them all).
+    static constexpr std::size_t MaxPrintedPairs = 20;
     // Collisions and escapes listed one by one; the counts are always whole.
     static constexpr std::size_t MaxListed = 100;
     // A body has left when it is this many starting sizes from the centre.
@@ -70,7 +81,7 @@ public:
     void PrintJson(std::ostream& out) const;
 
     struct SPair {
-        std::size_t First = 0, Second = 0;  // planet indices at the start
+        std::size_t First = 0, Second = 0;  // planet indices
         double Closest = 0.0;               // smallest distance seen
         long long Step = 0;                 // the step after which it was seen (0: the start)
     };
@@ -91,16 +102,19 @@ public:
     bool PairsFollowed() const { return m_pairsFollowed; }
 
 private:
+    void StartPairs(const CPlanetArray& planets, long long step);
     void WatchPairs(const CPlanetArray& planets, long long step);
     void WatchEscapes(const CPlanetArray& planets, long long step);
     std::string PairNote() const;
+    std::string EnergyNote() const;
 
     SConservedQuantities m_start, m_end;
     long long m_steps = 0;
     std::size_t m_startPlanets = 0, m_endPlanets = 0;
-    std::vector<std::string> m_names;        // at the start
+    std::vector<std::string> m_names;        // of the planets the table follows
+    std::size_t m_pairPlanets = 0;           // how many it follows
     bool m_pairsFollowed = false;            // a table exists
-    long long m_pairsUntil = -1;             // last step the table saw (-1: to the end)
+    long long m_pairsFrom = 0;               // the step it starts from (after the last merge)
     std::vector<SPair> m_pairs;
     std::int32_t m_collisionsAtStart = 0, m_lastCollisions = 0;
     std::int32_t m_collisionTotal = 0;
