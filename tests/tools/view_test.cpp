@@ -103,7 +103,9 @@ protected:
     {
         CProcess tool({"xdotool", "key", "--window", std::to_string(m_window), key}, {{"DISPLAY", m_xvfb.Name()}});
         const int status = tool.Wait(Patience);
-        if (!ends) ASSERT_EQ(status, 0) << tool.ErrorOutput() << m_view->ErrorOutput();
+        if (!ends) {
+            ASSERT_EQ(status, 0) << tool.ErrorOutput() << m_view->ErrorOutput();
+        }
     }
 
     int Lit() { return CountLitPixels(m_xvfb.Connection(), m_window, 0, 0, Width, Height); }
@@ -244,6 +246,16 @@ TEST_F(ZlmView, AFileThatDoesNotReadCleanlyShowsItsCheckAndWaits)
 
     m_view->Signal(SIGTERM);
     EXPECT_EQ(m_view->Wait(Patience), 0) << m_view->ErrorOutput();
+}
+
+// Without a display there is nothing to show: a message and status 1.
+TEST(ZlmViewAlone, NeedsADisplay)
+{
+    CTempFolder folder;
+    folder.WriteFile("a.zlm", System(false));
+    CProcess view({Zlm, "view", folder / "a.zlm"}, {{"DISPLAY", ""}});
+    EXPECT_EQ(view.Wait(Patience), 1);
+    EXPECT_NE(view.ErrorOutput().find("zlm view: cannot open the display"), std::string::npos) << view.ErrorOutput();
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 // window shows what check says and the view waits for the next save.
 //
 // What happens is also told on standard error, one line per event.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -159,6 +160,27 @@ public:
     }
 };
 
+// A stream buffer that keeps the first Limit bytes written to it and drops
+// the rest: the window shows only what fits, however many lines a file has.
+class CHeadBuffer : public std::streambuf {
+public:
+    static constexpr std::size_t Limit = 64 * 1024;
+    std::string Text;
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (c != traits_type::eof() && Text.size() < Limit) Text += static_cast<char>(c);
+        return traits_type::not_eof(c);
+    }
+    std::streamsize xsputn(const char* s, std::streamsize n) override
+    {
+        const std::size_t room = Limit - std::min(Limit, Text.size());
+        Text.append(s, std::min(room, static_cast<std::size_t>(n)));
+        return n;
+    }
+};
+
 // A surface whose swap shows nothing: a tick run while paused draws its
 // frame again with the paused status before it is shown.
 class CHiddenSurface : public CBufferSurface {
@@ -252,11 +274,12 @@ void CViewer::SetTitle()
 // (now when paused, else on the next tick).
 void CViewer::Load(const char* why)
 {
-    std::ostringstream report;
+    CHeadBuffer head;
+    std::ostream report(&head);
     std::string error;
     if (!WriteCheckReport(m_path, report, error)) {
         m_failed = true;
-        m_checkText = report.str();
+        m_checkText = std::move(head.Text);
         Tell(m_path + ": not played: " + (error.empty() ? "lines not read as written" : error) +
              "; waiting for the next save");
         Redraw();
