@@ -1,8 +1,15 @@
-// zlm render FILE [--steps N] [--size WxH] [-o OUT.png] [--status TEXT]:
+// zlm render FILE [--steps N] [--size WxH] [-o OUT.png] [--status TEXT]
+//                  [--frames N [--every K]]:
 // loads a system as the saver takes it up, runs N engine steps (each with
 // the reference-frame update), draws one frame headless exactly as the saver
 // draws it and writes it as a PNG. The status line shows "Simulation Step: N
 // of M" with M for the saver's default of 5000 frames per system.
+//
+// With --frames, the picture is an animated PNG of that many frames that
+// loops for ever: the first is drawn after the N steps, and each next one K
+// of the saver's 15 ms ticks later (AnimationSpeed steps a tick), shown for
+// K x 15 ms, so the animation plays at the saver's own pace.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <iostream>
@@ -16,6 +23,7 @@
 #include "platform/gl/allocator_tuning.h"
 #include "platform/gl/egl_context.h"
 #include "platform/gl/frame_capture.h"
+#include "platform/image/apng_writer.h"
 #include "platform/image/png_writer.h"
 #include "render/scene_renderer.h"
 #include "tools/zlm/commands.h"
@@ -26,6 +34,9 @@ constexpr int DefaultWidth = 1024;
 constexpr int DefaultHeight = 768;
 constexpr int MaxFrameSide = 8192;
 constexpr double DefaultFramesPerSystem = 5000.0;
+constexpr int TickMs = 15;
+constexpr long long MaxEvery = 1000;
+constexpr int MaxStepsPerTick = 1000;
 
 bool ParseWhole(const std::string& text, long long& value)
 {
@@ -69,7 +80,7 @@ std::int32_t MaxStepsFor(double animationSpeed)
 int RunRender(const CArguments& args)
 {
     std::string input, output, status;
-    long long steps = 0;
+    long long steps = 0, frames = 0, every = 1;
     int width = DefaultWidth, height = DefaultHeight;
     bool options = true;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -81,6 +92,13 @@ int RunRender(const CArguments& args)
             if (!hasValue) return UsageError("render", "--steps needs a number");
             if (!ParseWhole(args[++i], steps) || steps < 0)
                 return UsageError("render", "--steps needs a whole number of 0 or more, not \"" + args[i] + "\"");
+        } else if (options && arg == "--frames") {
+            if (!hasValue || !ParseWhole(args[++i], frames) || frames < 1 || frames > CApngWriter::MaxFrames)
+                return UsageError("render", "--frames needs a whole number from 1 to " +
+                                                std::to_string(CApngWriter::MaxFrames));
+        } else if (options && arg == "--every") {
+            if (!hasValue || !ParseWhole(args[++i], every) || every < 1 || every > MaxEvery)
+                return UsageError("render", "--every needs a whole number of ticks from 1 to " + std::to_string(MaxEvery));
         } else if (options && arg == "--size") {
             if (!hasValue || !ParseSize(args[++i], width, height))
                 return UsageError("render", "--size needs WIDTHxHEIGHT, each 1 to " + std::to_string(MaxFrameSide));
@@ -125,12 +143,41 @@ int RunRender(const CArguments& args)
     document.SimulationSettings.MaxSimulationSteps = MaxStepsFor(document.SimulationSettings.AnimationSpeed);
     engine.TakeUpSystem();
 
-    for (long long i = 0; i < steps; ++i) {
+    const auto step = [&] {
         engine.Step(document.SimulationSettings.Timestep);
         renderer.UpdateReferenceFrame(false);
+    };
+    for (long long i = 0; i < steps; ++i) step();
+    if (frames == 0) {
+        renderer.RenderFrame(document.ViewControls.ViewPosition, status);
+        if (!WritePng(output, width, height, ReadFrameTopDown(width, height), error)) {
+            std::cerr << "zlm render: " << error << '\n';
+            return ExitFailure;
+        }
+        return ExitOk;
     }
-    renderer.RenderFrame(document.ViewControls.ViewPosition, status);
-    if (!WritePng(output, width, height, ReadFrameTopDown(width, height), error)) {
+
+    // A tick runs AnimationSpeed steps, rounded up, as the frame driver does.
+    const double speed = document.SimulationSettings.AnimationSpeed;
+    const int stepsPerTick =
+        speed > 0.0 ? static_cast<int>(std::min(std::ceil(speed), static_cast<double>(MaxStepsPerTick))) : 0;
+    CApngWriter animation(width, height, static_cast<int>(frames), static_cast<int>(every) * TickMs);
+    if (!animation.Open(output, error)) {
+        std::cerr << "zlm render: " << error << '\n';
+        return ExitFailure;
+    }
+    for (long long frame = 0; frame < frames; ++frame) {
+        if (frame > 0) {
+            for (long long tick = 0; tick < every; ++tick)
+                for (int i = 0; i < stepsPerTick; ++i) step();
+        }
+        renderer.RenderFrame(document.ViewControls.ViewPosition, status);
+        if (!animation.AddFrame(ReadFrameTopDown(width, height), error)) {
+            std::cerr << "zlm render: " << error << '\n';
+            return ExitFailure;
+        }
+    }
+    if (!animation.Finish(error)) {
         std::cerr << "zlm render: " << error << '\n';
         return ExitFailure;
     }

@@ -1,0 +1,234 @@
+// Animated PNG chunks around zlib's compression.
+#include "platform/image/apng_writer.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+constexpr int RedLevels = 6;
+constexpr int GreenLevels = 7;
+constexpr int BlueLevels = 6;
+constexpr int PaletteColours = RedLevels * GreenLevels * BlueLevels;  // 252
+
+int Level(std::uint8_t value, int levels) { return (value * (levels - 1) + 127) / 255; }
+std::uint8_t LevelValue(int level, int levels) { return static_cast<std::uint8_t>((level * 255 + (levels - 1) / 2) / (levels - 1)); }
+
+void PutU32(std::vector<std::uint8_t>& out, std::uint32_t v)
+{
+    out.push_back(static_cast<std::uint8_t>(v >> 24));
+    out.push_back(static_cast<std::uint8_t>(v >> 16));
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+    out.push_back(static_cast<std::uint8_t>(v));
+}
+
+void PutU16(std::vector<std::uint8_t>& out, std::uint16_t v)
+{
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+    out.push_back(static_cast<std::uint8_t>(v));
+}
+
+}  // namespace
+
+std::uint8_t ApngPaletteIndex(std::uint8_t red, std::uint8_t green, std::uint8_t blue)
+{
+    return static_cast<std::uint8_t>((Level(red, RedLevels) * GreenLevels + Level(green, GreenLevels)) * BlueLevels +
+                                     Level(blue, BlueLevels));
+}
+
+void ApngPaletteColour(std::uint8_t index, std::uint8_t& red, std::uint8_t& green, std::uint8_t& blue)
+{
+    if (index >= PaletteColours) {
+        red = green = blue = 0;
+        return;
+    }
+    blue = LevelValue(index % BlueLevels, BlueLevels);
+    green = LevelValue((index / BlueLevels) % GreenLevels, GreenLevels);
+    red = LevelValue(index / (BlueLevels * GreenLevels), RedLevels);
+}
+
+CApngWriter::CApngWriter(int width, int height, int frameCount, int delayMs)
+    : m_width(width), m_height(height), m_frameCount(frameCount), m_delayMs(delayMs)
+{
+}
+
+CApngWriter::~CApngWriter()
+{
+    if (m_file != nullptr) {
+        // Never finished: leave no half-written animation behind.
+        std::fclose(m_file);
+        std::remove(m_path.c_str());
+    }
+}
+
+bool CApngWriter::Open(const std::string& path, std::string& error)
+{
+    if (m_width < 1 || m_height < 1 || m_width > MaxSide || m_height > MaxSide) {
+        error = "an animation is 1 to " + std::to_string(MaxSide) + " pixels on each side";
+        return false;
+    }
+    if (m_frameCount < 1 || m_frameCount > MaxFrames) {
+        error = "an animation has 1 to " + std::to_string(MaxFrames) + " frames";
+        return false;
+    }
+    if (m_delayMs < 1 || m_delayMs > 65535) {
+        error = "a frame is shown for 1 to 65535 ms";
+        return false;
+    }
+    if (m_file != nullptr) {
+        error = "already open";
+        return false;
+    }
+    m_file = std::fopen(path.c_str(), "wb");
+    if (m_file == nullptr) {
+        error = "cannot write " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    m_path = path;
+    static const std::uint8_t signature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
+    if (std::fwrite(signature, 1, sizeof signature, m_file) != sizeof signature) {
+        error = "cannot write " + path;
+        return false;
+    }
+    std::vector<std::uint8_t> header;
+    PutU32(header, static_cast<std::uint32_t>(m_width));
+    PutU32(header, static_cast<std::uint32_t>(m_height));
+    header.insert(header.end(), {8, 3, 0, 0, 0});  // 8-bit palette indices, deflate, no interlace
+    std::vector<std::uint8_t> palette;
+    std::vector<std::uint8_t> alpha(256, 255);
+    for (int i = 0; i < 256; ++i) {
+        std::uint8_t r, g, b;
+        ApngPaletteColour(static_cast<std::uint8_t>(i), r, g, b);
+        palette.insert(palette.end(), {r, g, b});
+    }
+    alpha[ApngTransparentIndex] = 0;
+    std::vector<std::uint8_t> control;
+    PutU32(control, static_cast<std::uint32_t>(m_frameCount));
+    PutU32(control, 0);  // plays: for ever
+    return WriteChunk("IHDR", header, error) && WriteChunk("PLTE", palette, error) &&
+           WriteChunk("tRNS", alpha, error) && WriteChunk("acTL", control, error);
+}
+
+bool CApngWriter::WriteChunk(const char type[4], const std::vector<std::uint8_t>& data, std::string& error)
+{
+    std::vector<std::uint8_t> chunk;
+    chunk.reserve(data.size() + 12);
+    PutU32(chunk, static_cast<std::uint32_t>(data.size()));
+    chunk.insert(chunk.end(), type, type + 4);
+    chunk.insert(chunk.end(), data.begin(), data.end());
+    const uLong crc = crc32(crc32(0L, Z_NULL, 0), chunk.data() + 4, static_cast<uInt>(chunk.size() - 4));
+    PutU32(chunk, static_cast<std::uint32_t>(crc));
+    if (m_file == nullptr || std::fwrite(chunk.data(), 1, chunk.size(), m_file) != chunk.size()) {
+        error = "cannot write " + m_path;
+        return false;
+    }
+    return true;
+}
+
+bool CApngWriter::AddFrame(const std::vector<std::uint8_t>& topDownRgba, std::string& error)
+{
+    if (m_file == nullptr) {
+        error = "the animation is not open";
+        return false;
+    }
+    const std::size_t pixels = static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_height);
+    if (topDownRgba.size() != pixels * 4) {
+        error = "a frame of the wrong size";
+        return false;
+    }
+    if (m_framesAdded >= m_frameCount) {
+        error = "more frames than announced";
+        return false;
+    }
+    m_current.resize(pixels);
+    for (std::size_t i = 0; i < pixels; ++i)
+        m_current[i] = ApngPaletteIndex(topDownRgba[4 * i], topDownRgba[4 * i + 1], topDownRgba[4 * i + 2]);
+
+    const bool first = m_framesAdded == 0;
+    int x0 = 0, y0 = 0, x1 = m_width, y1 = m_height;  // the rectangle stored, [x0, x1) x [y0, y1)
+    if (!first) {
+        x0 = m_width, y0 = m_height, x1 = 0, y1 = 0;
+        for (int y = 0; y < m_height; ++y) {
+            const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(m_width);
+            for (int x = 0; x < m_width; ++x) {
+                if (m_current[row + x] == m_previous[row + x]) continue;
+                x0 = std::min(x0, x);
+                x1 = std::max(x1, x + 1);
+                y0 = std::min(y0, y);
+                y1 = std::max(y1, y + 1);
+            }
+        }
+        if (x1 <= x0) x0 = 0, y0 = 0, x1 = 1, y1 = 1;  // nothing changed: one transparent pixel
+    }
+    if (!WriteFrameData(first, x0, y0, x1 - x0, y1 - y0, error)) return false;
+    m_previous.swap(m_current);
+    ++m_framesAdded;
+    return true;
+}
+
+bool CApngWriter::WriteFrameData(bool first, int x, int y, int w, int h, std::string& error)
+{
+    std::vector<std::uint8_t> control;
+    PutU32(control, m_sequence++);
+    PutU32(control, static_cast<std::uint32_t>(w));
+    PutU32(control, static_cast<std::uint32_t>(h));
+    PutU32(control, static_cast<std::uint32_t>(x));
+    PutU32(control, static_cast<std::uint32_t>(y));
+    PutU16(control, static_cast<std::uint16_t>(m_delayMs));
+    PutU16(control, 1000);
+    control.push_back(0);              // dispose: leave the frame as it is
+    control.push_back(first ? 0 : 1);  // blend: the first replaces, later ones go over
+    if (!WriteChunk("fcTL", control, error)) return false;
+
+    // Rows of filter type 0 (none) followed by the indices; unchanged pixels
+    // of later frames are transparent, which compresses to almost nothing.
+    std::vector<std::uint8_t> raw;
+    raw.reserve(static_cast<std::size_t>(h) * (static_cast<std::size_t>(w) + 1));
+    for (int row = y; row < y + h; ++row) {
+        raw.push_back(0);
+        const std::size_t start = static_cast<std::size_t>(row) * static_cast<std::size_t>(m_width);
+        for (int col = x; col < x + w; ++col) {
+            const std::uint8_t index = m_current[start + col];
+            raw.push_back(!first && index == m_previous[start + col] ? ApngTransparentIndex : index);
+        }
+    }
+    uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
+    std::vector<std::uint8_t> packed(packedSize + 4);
+    std::uint8_t* target = packed.data() + (first ? 0 : 4);
+    if (compress2(target, &packedSize, raw.data(), static_cast<uLong>(raw.size()), 9) != Z_OK) {
+        error = "cannot compress a frame";
+        return false;
+    }
+    if (first) {
+        packed.resize(packedSize);
+        return WriteChunk("IDAT", packed, error);
+    }
+    packed.resize(packedSize + 4);
+    const std::uint32_t sequence = m_sequence++;
+    for (int i = 0; i < 4; ++i) packed[i] = static_cast<std::uint8_t>(sequence >> (24 - 8 * i));
+    return WriteChunk("fdAT", packed, error);
+}
+
+bool CApngWriter::Finish(std::string& error)
+{
+    if (m_file == nullptr) {
+        error = "the animation is not open";
+        return false;
+    }
+    if (m_framesAdded != m_frameCount) {
+        error = std::to_string(m_framesAdded) + " of " + std::to_string(m_frameCount) + " frames added";
+        return false;
+    }
+    if (!WriteChunk("IEND", {}, error)) return false;
+    const bool closed = std::fclose(m_file) == 0;
+    m_file = nullptr;
+    if (!closed) {
+        error = "cannot write " + m_path;
+        std::remove(m_path.c_str());
+        return false;
+    }
+    return true;
+}
