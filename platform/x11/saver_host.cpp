@@ -4,7 +4,7 @@
 // Our headers come before Xlib's, whose macros (Status, None, Bool...) would
 // otherwise rewrite them.
 #include "platform/gl/allocator_tuning.h"
-#include "platform/gl/egl_context.h"
+#include "platform/gl/x11_window_context.h"
 #include "saver/frame_driver.h"
 #include "saver/system_source.h"
 
@@ -75,7 +75,7 @@ public:
     Window Target = 0;           // the window we draw into
     unsigned long VisualId = 0;  // its visual
     int Width = 1, Height = 1;
-    std::unique_ptr<CEglContext> Context;
+    std::unique_ptr<CX11GlContext> Context;
     std::string ContextError;
     bool TimerOn = false;
     int TimerPeriod = TimerMilliseconds;
@@ -83,7 +83,7 @@ public:
     SViewportRect GetClientRect() override { return {0, 0, Width, Height}; }
     void CreateRenderingContext() override
     {
-        Context = CEglContext::CreateForX11Window(XDisplay, Target, VisualId, ContextError);
+        Context = CX11GlContext::CreateForX11Window(XDisplay, Target, VisualId, ContextError);
         if (Context && !Context->MakeCurrent()) {
             ContextError = "cannot make the OpenGL context current";
             Context.reset();
@@ -192,7 +192,7 @@ bool CHost::OpenDisplay()
 Window CHost::CreateOwnWindow(Window parent, int x, int y, int width, int height, bool overrideRedirect)
 {
     std::string error;
-    const unsigned long visualId = CEglContext::ChooseX11VisualId(m_display, error);
+    const unsigned long visualId = CX11GlContext::ChooseX11VisualId(m_display, error);
     if (visualId == 0) {
         std::fprintf(stderr, "zelmora: %s\n", error.c_str());
         return 0;
@@ -265,7 +265,7 @@ bool CHost::AdoptWindow(Window handed)
     m_window.Width = attributes.width;
     m_window.Height = attributes.height;
     const unsigned long visualId = XVisualIDFromVisual(attributes.visual);
-    if (CEglContext::SupportsX11Visual(m_display, visualId)) {
+    if (CX11GlContext::SupportsX11Visual(m_display, visualId)) {
         m_window.Target = handed;
         m_window.VisualId = visualId;
         return true;

@@ -1,6 +1,7 @@
 // The saver's host on X11: the window (our own, full screen, or one that
 // XScreenSaver or another program hands over), its OpenGL context through
-// EGL, the event loop with the 15 ms timer, and the ending rules.
+// GLX (EGL where the server has no GLX), the event loop with the 15 ms
+// timer, and the ending rules.
 //
 // Full screen the saver ends on a key press, a button press, pointer motion
 // of more than 4 pixels (horizontal plus vertical) from where the pointer was
