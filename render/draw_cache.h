@@ -19,6 +19,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "model/planet.h"  // CVector3DArray
+
 struct GLUquadric;
 
 class CDrawCache {
@@ -49,6 +51,15 @@ public:
     // b, a per vertex; their capacity is kept from frame to frame.
     std::vector<float> TrailVertices;
     std::vector<float> TrailColours;
+    // Scratch for a solar plane: its flat and displaced grids and the index
+    // pattern of one row of quads.
+    CVector3DArray PlaneGrid;
+    CVector3DArray PlaneDisplaced;
+    std::vector<unsigned> PlaneIndices;
+
+    // The disk shape number of a solar plane's outline (the planet pass's
+    // rings are 0 to 4).
+    static constexpr int PlaneDiskShape = 5;
 
 private:
     // The list for a key, made by `issue` the first time (0: not cacheable,

@@ -89,7 +89,7 @@ CEnvironmentRenderer::~CEnvironmentRenderer()
 
 void CEnvironmentRenderer::DrawEnvironment()
 {
-    DrawSolarPlanes(m_environment.SolarPlanes, m_planets, m_drawing.EffectiveScale);
+    DrawSolarPlanes(m_environment.SolarPlanes, m_planets, m_drawing.EffectiveScale, Shapes);
     if (CFieldVisualizer::DrawsKind(m_environment.FieldVisualizationType))
         CFieldVisualizer(m_planets, m_drawing, m_environment).DrawFieldVisualization();
     if (m_environment.AxesDisplay) DrawAxes();

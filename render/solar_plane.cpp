@@ -8,71 +8,73 @@
 #include <algorithm>
 #include <vector>
 
+#include "render/draw_cache.h"
 #include "render/gl_material.h"
 #include "render/knot_vector.h"
 
 namespace {
 
-void DrawDiskOutline(const SSolarPlaneLayout& layout)
+void DrawDiskOutline(const SSolarPlaneLayout& layout, CDrawCache* cache)
 {
-    GLUquadric* quadric = gluNewQuadric();
-    if (quadric == nullptr) return;
     glPushMatrix();
-    glRotated(layout.Angle, layout.Axis.x, layout.Axis.y, layout.Axis.z);
-    gluQuadricDrawStyle(quadric, GLU_LINE);
-    gluDisk(quadric, 0.0, layout.Extent, layout.Divisions, layout.Rings);
+    // A normal along -z gives no axis; turning over about x puts +z on it.
+    CVector3D axis = layout.Axis;
+    if (IsNearZero(axis.Length()) && layout.Angle != 0.0) axis = CVector3D(1.0, 0.0, 0.0);
+    glRotated(layout.Angle, axis.x, axis.y, axis.z);
+    if (cache != nullptr && layout.Extent > 0.0) {
+        // The unit disk scaled: normals are rescaled to unit length for the lighting.
+        glPushAttrib(GL_ENABLE_BIT);
+        glEnable(GL_NORMALIZE);
+        glScaled(layout.Extent, layout.Extent, layout.Extent);
+        cache->DrawDisk(CDrawCache::PlaneDiskShape, 0.0, 1.0, layout.Divisions, layout.Rings, GLU_LINE);
+        glPopAttrib();
+    } else if (GLUquadric* quadric = gluNewQuadric(); quadric != nullptr) {
+        gluQuadricDrawStyle(quadric, GLU_LINE);
+        gluDisk(quadric, 0.0, layout.Extent, layout.Divisions, layout.Rings);
+        gluDeleteQuadric(quadric);
+    }
     glPopMatrix();
-    gluDeleteQuadric(quadric);
 }
 
-// Rows r and r + 1 as a quad strip, for r = 0 .. rows - 2, in line mode.
-void DrawWireQuads(const CVector3DArray& points, int pointsPerRow, int rows)
+// Rows r and r + 1 as a quad strip, for r = 0 .. rows - 2, in line mode,
+// from a vertex array: every strip has the same index pattern over the
+// array shifted to its row.
+void DrawWireQuads(const CVector3DArray& points, int pointsPerRow, int rows, std::vector<unsigned>& indices)
 {
     const CVector3D* p = points.GetData();
+    indices.resize(2 * static_cast<std::size_t>(pointsPerRow));
+    for (int k = 0; k < pointsPerRow; ++k) {
+        indices[2 * static_cast<std::size_t>(k)] = static_cast<unsigned>(k);
+        indices[2 * static_cast<std::size_t>(k) + 1] = static_cast<unsigned>(k + pointsPerRow);
+    }
+    static_assert(sizeof(CVector3D) == 3 * sizeof(double), "grid points are x, y, z doubles");
+    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
     glPushAttrib(GL_POLYGON_BIT);
     glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    glEnableClientState(GL_VERTEX_ARRAY);
     for (int r = 0; r + 1 < rows; ++r) {
-        const CVector3D* row = p + static_cast<std::size_t>(r) * pointsPerRow;
-        const CVector3D* next = row + pointsPerRow;
-        glBegin(GL_QUAD_STRIP);
-        for (int k = 0; k < pointsPerRow; ++k) {
-            glVertex3d(row[k].x, row[k].y, row[k].z);
-            glVertex3d(next[k].x, next[k].y, next[k].z);
-        }
-        glEnd();
+        glVertexPointer(3, GL_DOUBLE, 0, p + static_cast<std::size_t>(r) * pointsPerRow);
+        glDrawElements(GL_QUAD_STRIP, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_INT, indices.data());
     }
     glPopAttrib();
+    glPopClientAttrib();
 }
 
-}  // namespace
-
-void DrawSolarPlane(const CSolarPlane& plane, const CPlanetArray& planets, double scale)
+void DrawPlannedPlane(const CSolarPlane& plane, const CPlanetArray& planets, double scale,
+                      const SSolarPlaneFramePlan& plan, CDrawCache* cache)
 {
-    SSolarPlaneBudget budget;
-    DrawSolarPlane(plane, planets, scale, budget);
-}
-
-void DrawSolarPlanes(const CSolarPlaneArray& planes, const CPlanetArray& planets, double scale)
-{
-    SSolarPlaneBudget budget;
-    for (const CSolarPlane& plane : planes) DrawSolarPlane(plane, planets, scale, budget);
-}
-
-void DrawSolarPlane(const CSolarPlane& plane, const CPlanetArray& planets, double scale, SSolarPlaneBudget& budget)
-{
-    if (!plane.Display) return;
-    const SSolarPlaneLayout layout = ComputeSolarPlaneLayout(plane);
-    std::size_t warpPlanets = 0;
-    if (!TakeSolarPlaneBudget(budget, plane, layout, planets.GetSize(), warpPlanets)) return;
+    const SSolarPlaneLayout layout = ComputeSolarPlaneLayout(plane, plan.ResolutionScale);
     ApplyMaterial(GreyMaterial);
     if (plane.Disk && !plane.Warp) {
-        DrawDiskOutline(layout);
+        DrawDiskOutline(layout, cache);
         return;
     }
-    CVector3DArray grid;
+    CVector3DArray ownGrid, ownDisplaced;
+    std::vector<unsigned> ownIndices;
+    CVector3DArray& grid = cache != nullptr ? cache->PlaneGrid : ownGrid;
+    CVector3DArray& displaced = cache != nullptr ? cache->PlaneDisplaced : ownDisplaced;
     BuildSolarPlaneGrid(plane, layout, grid);
-    CVector3DArray displaced;
-    WarpSolarPlane(plane, planets, scale, grid, displaced, warpPlanets);
+    WarpSolarPlane(plane, planets, scale, grid, displaced, plan.WarpPlanets);
     const int pointsPerRow = layout.Rings + 1;
     if (plane.Warp && plane.Spline) {
         DrawSplineSurface(displaced, pointsPerRow);
@@ -80,7 +82,29 @@ void DrawSolarPlane(const CSolarPlane& plane, const CPlanetArray& planets, doubl
     }
     // The quads join spoke d to spoke d + 1 at most (the closing spoke).
     const int rows = static_cast<int>(displaced.GetSize() / pointsPerRow);
-    DrawWireQuads(displaced, pointsPerRow, std::min(rows, layout.Divisions + 1));
+    DrawWireQuads(displaced, pointsPerRow, std::min(rows, layout.Divisions + 1),
+                  cache != nullptr ? cache->PlaneIndices : ownIndices);
+}
+
+}  // namespace
+
+void DrawSolarPlane(const CSolarPlane& plane, const CPlanetArray& planets, double scale, CDrawCache* cache)
+{
+    if (!plane.Display) return;
+    CSolarPlaneArray one;
+    one.Add(plane);
+    DrawPlannedPlane(plane, planets, scale, SolarPlaneFramePlan(one, planets.GetSize()), cache);
+}
+
+void DrawSolarPlanes(const CSolarPlaneArray& planes, const CPlanetArray& planets, double scale, CDrawCache* cache)
+{
+    const SSolarPlaneFramePlan plan = SolarPlaneFramePlan(planes, planets.GetSize());
+    std::size_t drawn = 0;
+    for (const CSolarPlane& plane : planes) {
+        if (!plane.Display) continue;
+        if (drawn++ == plan.DisplayedPlanes) break;
+        DrawPlannedPlane(plane, planets, scale, plan, cache);
+    }
 }
 
 void DrawSplineSurface(const CVector3DArray& points, int pointsPerRow)

@@ -14,16 +14,19 @@
 #include "model/solar_plane.h"
 #include "render/solar_plane_geometry.h"
 
-// Draws one plane (nothing unless Display is set) in GreyMaterial, warped by
-// the planets at scale S = EffectiveScale, within what is left of the
-// frame's budget (render/solar_plane_geometry.h), which it charges.
-void DrawSolarPlane(const CSolarPlane& plane, const CPlanetArray& planets, double scale, SSolarPlaneBudget& budget);
-// The same with a budget of its own.
-void DrawSolarPlane(const CSolarPlane& plane, const CPlanetArray& planets, double scale);
+class CDrawCache;
 
-// Every plane of the array in order, sharing one frame's budget: once it is
-// spent, further planes are not drawn.
-void DrawSolarPlanes(const CSolarPlaneArray& planes, const CPlanetArray& planets, double scale);
+// Draws one plane (nothing unless Display is set) in GreyMaterial, warped by
+// the planets at scale S = EffectiveScale, coarsened when it alone would
+// exceed a frame's bounds (render/solar_plane_geometry.h). With a cache,
+// the disk outline comes from a display list and the grids are built in
+// arrays kept between frames.
+void DrawSolarPlane(const CSolarPlane& plane, const CPlanetArray& planets, double scale, CDrawCache* cache = nullptr);
+
+// Every displayed plane of the array in order, within one frame's bounds:
+// when they ask for more, every plane is drawn coarser by the same factor.
+void DrawSolarPlanes(const CSolarPlaneArray& planes, const CPlanetArray& planets, double scale,
+                     CDrawCache* cache = nullptr);
 
 // The points, pointsPerRow to a row, as the control net of a cubic NURBS
 // surface drawn in outline; s runs along a row, t across the rows.

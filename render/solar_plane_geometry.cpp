@@ -22,10 +22,12 @@ int TruncateBounded(double value, int low, int high)
 
 }  // namespace
 
-SSolarPlaneLayout ComputeSolarPlaneLayout(const CSolarPlane& plane)
+SSolarPlaneLayout ComputeSolarPlaneLayout(const CSolarPlane& plane, double resolutionScale)
 {
     SSolarPlaneLayout layout;
-    const double resolution = plane.Resolution;
+    // The scale applies to the bounded Resolution, so that coarsening a
+    // hostile Resolution keeps a grid finer than the coarsest.
+    const double resolution = std::min(plane.Resolution, double{MaxSolarPlaneDivisions}) * resolutionScale;
     if (plane.Disk) {
         layout.Divisions = TruncateBounded(resolution, 3, MaxSolarPlaneDivisions);
         // 2 R / 5 of the bounded resolution, so rings keep their proportion.
@@ -38,13 +40,72 @@ SSolarPlaneLayout ComputeSolarPlaneLayout(const CSolarPlane& plane)
         layout.Extent = std::isnan(plane.Size) ? 0.0 : std::clamp(plane.Size, -MaxSquarePlaneSize, MaxSquarePlaneSize);
     }
 
+    // Along -z the axis vanishes while the angle is 180 degrees; the grid
+    // keeps the zero axis (its points turn within the plane), the outline
+    // chooses its own (render/solar_plane.cpp).
     const CVector3D up(0.0, 0.0, 1.0);
     layout.Axis = plane.Normal.Cross(up);
     layout.Angle = -RadiansToDegrees(plane.Normal.AngleTo(up));
-    // Along -z the cross product vanishes while the angle is 180 degrees:
-    // any axis within the plane turns +z onto the normal; take x.
-    if (IsNearZero(layout.Axis.Length()) && layout.Angle != 0.0) layout.Axis = CVector3D(1.0, 0.0, 0.0);
     return layout;
+}
+
+namespace {
+
+// Grid points and warp terms of the displayed planes (the first `drawn`)
+// at a resolution scale.
+void FrameCost(const CSolarPlaneArray& planes, std::size_t drawn, std::size_t planets, double resolutionScale,
+               std::size_t& points, std::size_t& warpPoints)
+{
+    points = 0;
+    warpPoints = 0;
+    std::size_t seen = 0;
+    for (const CSolarPlane& plane : planes) {
+        if (!plane.Display) continue;
+        if (seen++ == drawn) break;
+        const std::size_t n = SolarPlanePointCount(ComputeSolarPlaneLayout(plane, resolutionScale));
+        points += std::max(n, MinSolarPlaneCharge);
+        if (plane.Warp && planets > 0) warpPoints += n;
+    }
+}
+
+bool WithinBounds(std::size_t points, std::size_t warpPoints, std::size_t planets)
+{
+    return points <= MaxSolarPlanePointsPerFrame &&
+           (warpPoints == 0 || planets <= MaxWarpTermsPerFrame / warpPoints);
+}
+
+}  // namespace
+
+SSolarPlaneFramePlan SolarPlaneFramePlan(const CSolarPlaneArray& planes, std::size_t planets)
+{
+    SSolarPlaneFramePlan plan;
+    std::size_t displayed = 0;
+    for (const CSolarPlane& plane : planes) displayed += plane.Display ? 1 : 0;
+    plan.DisplayedPlanes = std::min(displayed, MaxSolarPlanePointsPerFrame / MinSolarPlaneCharge);
+
+    std::size_t points = 0, warpPoints = 0;
+    FrameCost(planes, plan.DisplayedPlanes, planets, 1.0, points, warpPoints);
+    if (WithinBounds(points, warpPoints, planets)) return plan;
+
+    // The coarsest grids (every Resolution scaled to nothing) set the floor.
+    FrameCost(planes, plan.DisplayedPlanes, planets, 0.0, points, warpPoints);
+    if (!WithinBounds(points, warpPoints, planets)) {
+        // Only a file with hundreds of thousands of planets gets here: the
+        // coarsest grids, warped by as many planets as they can take.
+        plan.ResolutionScale = 0.0;
+        plan.WarpPlanets = warpPoints == 0 ? planets : MaxWarpTermsPerFrame / warpPoints;
+        return plan;
+    }
+    // Costs only fall as the scale falls: bisect between a scale that fits
+    // and one that does not.
+    double fits = 0.0, overflows = 1.0;
+    while (overflows - fits > 0.01) {
+        const double middle = 0.5 * (fits + overflows);
+        FrameCost(planes, plan.DisplayedPlanes, planets, middle, points, warpPoints);
+        (WithinBounds(points, warpPoints, planets) ? fits : overflows) = middle;
+    }
+    plan.ResolutionScale = fits;
+    return plan;
 }
 
 std::vector<double> SolarPlaneSpokeAngles(int divisions)
@@ -82,21 +143,6 @@ void BuildSolarPlaneGrid(const CSolarPlane& plane, const SSolarPlaneLayout& layo
 std::size_t SolarPlanePointCount(const SSolarPlaneLayout& layout)
 {
     return static_cast<std::size_t>(layout.Divisions + 1) * static_cast<std::size_t>(layout.Rings + 1);
-}
-
-bool TakeSolarPlaneBudget(SSolarPlaneBudget& budget, const CSolarPlane& plane, const SSolarPlaneLayout& layout,
-                          std::size_t planets, std::size_t& warpPlanets)
-{
-    warpPlanets = 0;
-    const std::size_t points = SolarPlanePointCount(layout);
-    const std::size_t charge = std::max(points, MinSolarPlaneCharge);
-    if (charge > budget.Points) return false;
-    budget.Points -= charge;
-    if (plane.Warp) {
-        warpPlanets = std::min(planets, budget.WarpTerms / points);
-        budget.WarpTerms -= warpPlanets * points;
-    }
-    return true;
 }
 
 void WarpSolarPlaneOutOfPlane(const CSolarPlane& plane, const CPlanetArray& planets, double scale,

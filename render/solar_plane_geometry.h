@@ -12,17 +12,28 @@
 #include "model/solar_plane.h"
 
 // Bounds on what a file can make the planes of one frame cost; far above
-// any sane system (a default plane has 49 x 20 = 980 grid points). The
-// stored values are never changed.
-inline constexpr int MaxSolarPlaneDivisions = 256;   // spokes or grid rows
+// any sane system (a default plane has 49 x 20 = 980 grid points, three
+// square planes of Resolution 256 have 3 x 257 x 257). When the planes of a
+// frame ask for more, every plane is drawn coarser by the same factor on its
+// Resolution (SolarPlaneFramePlan), so no plane and no planet's well is left
+// out. The stored values are never changed.
+inline constexpr int MaxSolarPlaneDivisions = 512;  // spokes or grid rows of one plane (disks close up to about 690)
 inline constexpr double MaxSquarePlaneSize = 1.0e6;  // |Size| of a square grid (vertices go to OpenGL as floats)
-inline constexpr std::size_t MaxSolarPlanePointsPerFrame = std::size_t{1} << 17;  // grid points of all planes
+inline constexpr std::size_t MaxSolarPlanePointsPerFrame = std::size_t{1} << 18;  // grid points of all planes
 inline constexpr std::size_t MaxWarpTermsPerFrame = std::size_t{1} << 22;         // grid points x planets
 
-// What the planes of one frame may still spend.
-struct SSolarPlaneBudget {
-    std::size_t Points = MaxSolarPlanePointsPerFrame;
-    std::size_t WarpTerms = MaxWarpTermsPerFrame;
+// What a plane counts against the frame's point bound: its grid points, but
+// at least this many, for the fixed cost of drawing a plane at all. So at
+// most MaxSolarPlanePointsPerFrame / MinSolarPlaneCharge planes (1024) are
+// drawn in a frame; only a file with more displayed planes than that loses
+// the later ones.
+inline constexpr std::size_t MinSolarPlaneCharge = 256;
+
+// How the planes of one frame are drawn within the bounds.
+struct SSolarPlaneFramePlan {
+    double ResolutionScale = 1.0;           // every plane's Resolution is multiplied by this (at most 1)
+    std::size_t DisplayedPlanes = SIZE_MAX;  // the first this many displayed planes are drawn
+    std::size_t WarpPlanets = SIZE_MAX;      // planets that warp: all, unless even the coarsest grids cannot take them
 };
 
 struct SSolarPlaneLayout {
@@ -33,12 +44,20 @@ struct SSolarPlaneLayout {
     double Angle = 0.0;   // rotation angle in degrees
 };
 
-// d, e, g, the axis and the angle of a plane. Resolution is truncated
-// toward zero and bounded to MaxSolarPlaneDivisions (NaN counts as the
-// smallest grid); a square grid's Size is bounded to +-MaxSquarePlaneSize,
-// NaN Size counts as 0. A normal along -z, for which Normal x z vanishes,
-// is turned over about the x axis.
-SSolarPlaneLayout ComputeSolarPlaneLayout(const CSolarPlane& plane);
+// d, e, g, the axis and the angle of a plane, for its Resolution (bounded to
+// MaxSolarPlaneDivisions) times resolutionScale, truncated toward zero (NaN
+// counts as the smallest grid); a square grid's
+// Size is bounded to +-MaxSquarePlaneSize, NaN Size counts as 0. A normal
+// along -z, for which Normal x z vanishes, has the zero axis and an angle of
+// 180 degrees: the grid's points then turn within the plane (RotateAbout),
+// and the disk outline is turned over about the x axis.
+SSolarPlaneLayout ComputeSolarPlaneLayout(const CSolarPlane& plane, double resolutionScale = 1.0);
+
+// The plan of one frame for these planes and this many planets: the largest
+// common ResolutionScale (found by halving the gap, to within 1 %) at which
+// the displayed planes' grid points stay within MaxSolarPlanePointsPerFrame
+// and their warps within MaxWarpTermsPerFrame.
+SSolarPlaneFramePlan SolarPlaneFramePlan(const CSolarPlaneArray& planes, std::size_t planets);
 
 // Angles of the spokes of a disk of d divisions: 0, delta, 2 delta, ...
 // accumulated while below 2 pi (single precision, plus a small margin).
@@ -54,18 +73,6 @@ void BuildSolarPlaneGrid(const CSolarPlane& plane, const SSolarPlaneLayout& layo
 
 // Grid points of the plane as drawn ((d + 1) x (e + 1) for both shapes).
 std::size_t SolarPlanePointCount(const SSolarPlaneLayout& layout);
-
-// What a plane takes from the frame's point budget: its grid points, but at
-// least this many, for the fixed cost of drawing a plane at all.
-inline constexpr std::size_t MinSolarPlaneCharge = 256;
-
-// Takes one plane's share of the frame's budget. A plane whose grid no
-// longer fits is not drawn: false, nothing taken. Otherwise its points are
-// taken and, when it is warped, `warpPlanets` becomes the number of planets
-// (the first ones) its warp may use within the terms left, whose cost is
-// taken too.
-bool TakeSolarPlaneBudget(SSolarPlaneBudget& budget, const CSolarPlane& plane, const SSolarPlaneLayout& layout,
-                          std::size_t planets, std::size_t& warpPlanets);
 
 // The warps use the first planetLimit planets only.
 

@@ -216,6 +216,44 @@ TEST(SolarPlaneDrawing, WarpDigsAWellUnderAPlanet)
     EXPECT_TRUE(frame.IsLitNear(6.8, 0.0)) << "the rim stays flat";
 }
 
+// Three warped square planes of Resolution 256 with 100 planets ask for
+// more than a frame's bounds: all three are drawn, coarser. Seen along
+// (1, 1, 1), a corner of each plane lies where neither other plane reaches.
+TEST(SolarPlaneDrawing, ThreeFinePlanesWithAHundredPlanetsAllDraw)
+{
+    CPlanesFrame frame(240, 12);
+    ASSERT_TRUE(frame.Ok());
+    CSolarPlaneArray planes;
+    for (const CVector3D& normal : {CVector3D(0, 0, 1), CVector3D(1, 0, 0), CVector3D(0, 1, 0)}) {
+        CSolarPlane plane = DisplayedPlane();
+        plane.Disk = false;
+        plane.Warp = true;
+        plane.Resolution = 256;
+        plane.Normal = normal;
+        planes.Add(plane);
+    }
+    CPlanetArray planets;  // far away: they count, but dig nothing visible here
+    for (int i = 0; i < 100; ++i) {
+        CPlanet planet;
+        planet.Position = CVector3D(1000.0 + i, 0, 0);
+        planet.Mass = 1;
+        planets.Add(planet);
+    }
+    planets.UpdateLargestAbsMass();
+    ASSERT_LT(SolarPlaneFramePlan(planes, planets.GetSize()).ResolutionScale, 1.0) << "the bounds bind";
+    frame.Begin(1, 1, 1);
+    DrawSolarPlanes(planes, planets, 1.0);
+    EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+    frame.Read();
+    // Corners (6, -6, 0), (0, 6, -6) and (6, 0, -6) on the screen axes
+    // (-1, 1, 0) / sqrt 2 and (-1, -1, 2) / sqrt 6.
+    const double a = 6.0 / std::sqrt(2.0), b = 18.0 / std::sqrt(6.0);
+    EXPECT_TRUE(frame.IsLitNear(2.0 * a, 0.0)) << "the plane of normal z";
+    EXPECT_TRUE(frame.IsLitNear(a, -b)) << "the plane of normal x";
+    EXPECT_TRUE(frame.IsLitNear(-a, -b)) << "the plane of normal y";
+    EXPECT_FALSE(frame.IsLitNear(0.0, 11.0)) << "nothing where no plane is";
+}
+
 TEST(SolarPlaneDrawing, HostilePlanesStayBounded)
 {
     CPlanesFrame frame(160, 12);

@@ -75,10 +75,10 @@ INSTANTIATE_TEST_SUITE_P(
         SLayoutCase{false, 0, 10, 1, 1, 10, 2 * 2},         // a single wire cell
         SLayoutCase{false, 2.5, -3, 2, 2, -3, 3 * 3},
         // Hostile values: bounded where used.
-        SLayoutCase{true, 1e300, 1e300, MaxSolarPlaneDivisions, 102, 100, 257 * 103},
-        SLayoutCase{true, Inf, NaN, MaxSolarPlaneDivisions, 102, 0, 257 * 103},
+        SLayoutCase{true, 1e300, 1e300, MaxSolarPlaneDivisions, 204, 100, 513 * 205},
+        SLayoutCase{true, Inf, NaN, MaxSolarPlaneDivisions, 204, 0, 513 * 205},
         SLayoutCase{true, NaN, 10, 3, 1, 10, 4 * 2},
-        SLayoutCase{false, 1e300, 1e300, MaxSolarPlaneDivisions, MaxSolarPlaneDivisions, MaxSquarePlaneSize, 257 * 257},
+        SLayoutCase{false, 1e300, 1e300, MaxSolarPlaneDivisions, MaxSolarPlaneDivisions, MaxSquarePlaneSize, 513 * 513},
         SLayoutCase{false, -Inf, -1e300, 1, 1, -MaxSquarePlaneSize, 2 * 2},
         SLayoutCase{false, NaN, NaN, 1, 1, 0, 2 * 2}));
 
@@ -164,13 +164,27 @@ TEST(SolarPlaneOrientation, NormalXPutsThePlaneInTheYZPlane)
     EXPECT_NEAR(grid[layout.Rings].x, 0.0, 1e-5);
 }
 
-TEST(SolarPlaneOrientation, NormalAlongMinusZTurnsOverAboutX)
+// Along -z the rotation axis vanishes and the angle is 180 degrees: the
+// grid's points turn by half a turn within the plane, so an odd-spoked disk
+// keeps its spokes' order (a turn over about x would mirror it).
+TEST(SolarPlaneOrientation, NormalAlongMinusZTurnsTheGridWithinThePlane)
 {
+    for (bool disk : {true, false}) {
+        CSolarPlane plane = MakePlane(disk, 5, 10);
+        const CVector3DArray up = Grid(plane);
+        plane.Normal = CVector3D(0, 0, -1);
+        const SSolarPlaneLayout layout = ComputeSolarPlaneLayout(plane);
+        EXPECT_EQ(layout.Axis, CVector3D(0, 0, 0));
+        EXPECT_NEAR(layout.Angle, -180.0, 1e-4);
+        const CVector3DArray down = Grid(plane);
+        ASSERT_EQ(down.GetSize(), up.GetSize());
+        for (std::size_t k = 0; k < up.GetSize(); ++k) {
+            EXPECT_NEAR(down[k].x, -up[k].x, 1e-5) << k;
+            EXPECT_NEAR(down[k].y, -up[k].y, 1e-5) << k;
+            EXPECT_EQ(down[k].z, 0.0) << k;
+        }
+    }
     CSolarPlane plane = MakePlane(true, 48, 10);
-    plane.Normal = CVector3D(0, 0, -1);
-    const SSolarPlaneLayout layout = ComputeSolarPlaneLayout(plane);
-    EXPECT_EQ(layout.Axis, CVector3D(1, 0, 0));
-    EXPECT_NEAR(layout.Angle, -180.0, 1e-4);
     plane.Normal = CVector3D(0, 0, 0);  // degenerate: left unturned
     EXPECT_EQ(ComputeSolarPlaneLayout(plane).Angle, 0.0);
 }
@@ -301,38 +315,83 @@ TEST(SolarPlaneWarp, InPlanePullIsWeightedByRadius)
     EXPECT_NEAR(displaced[12].z, 0.0, 1e-7);  // the PI_SINGLE tilt of RemoveComponentAlong
 }
 
-TEST(SolarPlaneBudget, PlanesOfAFrameShareABoundedNumberOfPointsAndWarpTerms)
+std::size_t FramePoints(const CSolarPlaneArray& planes, const SSolarPlaneFramePlan& plan, bool warpedOnly)
 {
-    SSolarPlaneBudget budget;
-    std::size_t warpPlanets = 99;
-    CSolarPlane plane = MakePlane(true, 48, 10);  // 980 points
-    plane.Warp = true;
-    ASSERT_TRUE(TakeSolarPlaneBudget(budget, plane, ComputeSolarPlaneLayout(plane), 50, warpPlanets));
-    EXPECT_EQ(warpPlanets, 50u) << "a sane plane warps with every planet";
-    EXPECT_EQ(budget.Points, MaxSolarPlanePointsPerFrame - 980);
-    EXPECT_EQ(budget.WarpTerms, MaxWarpTermsPerFrame - 980 * 50);
+    std::size_t points = 0;
+    for (const CSolarPlane& plane : planes)
+        if (plane.Display && (plane.Warp || !warpedOnly))
+            points += SolarPlanePointCount(ComputeSolarPlaneLayout(plane, plan.ResolutionScale));
+    return points;
+}
 
-    // A huge grid with a huge number of planets: the first planets only.
-    plane = MakePlane(false, 1e9, 10);  // 257 x 257
-    plane.Warp = true;
-    const std::size_t points = 257 * 257;
-    ASSERT_TRUE(TakeSolarPlaneBudget(budget, plane, ComputeSolarPlaneLayout(plane), 1000000, warpPlanets));
-    EXPECT_EQ(warpPlanets, (MaxWarpTermsPerFrame - 980 * 50) / points);
-    EXPECT_LT(budget.WarpTerms, points);
-
-    // Tiny planes are charged a floor, so the number drawn is bounded too.
-    plane = MakePlane(false, 1, 10);
-    plane.Warp = false;
-    int drawn = 0;
-    while (TakeSolarPlaneBudget(budget, plane, ComputeSolarPlaneLayout(plane), 10, warpPlanets)) {
-        EXPECT_EQ(warpPlanets, 0u);
-        ++drawn;
+// When a frame's planes ask for more than the bounds, every plane is drawn
+// coarser by the same factor; none is left out and every planet warps.
+TEST(SolarPlaneFramePlan, CoarsensEveryPlaneEvenlyWithinTheBounds)
+{
+    struct SCase {
+        int planes;
+        double resolution;
+        bool disk, warp;
+        std::size_t planets;
+        bool coarsened;
+    } cases[] = {
+        {3, 48, true, true, 50, false},       // the default planes, warped: as asked
+        {3, 256, false, false, 100, false},   // three square 256 grids fit whole
+        {1, 300, false, true, 10, false},     // 300 divisions, no longer cut at 256
+        {3, 256, false, true, 100, true},     // 19.8 million warp terms asked
+        {3, 1e9, false, false, 0, true},      // beyond the division bound and the points
+        {40, 256, true, true, 1000, true},
+    };
+    for (const SCase& c : cases) {
+        CSolarPlaneArray planes;
+        for (int i = 0; i < c.planes; ++i) {
+            CSolarPlane plane = MakePlane(c.disk, c.resolution, 10);
+            plane.Warp = c.warp;
+            plane.Normal = i == 0 ? CVector3D(0, 0, 1) : i == 1 ? CVector3D(0, 1, 0) : CVector3D(1, 0, i);
+            planes.Add(plane);
+        }
+        const SSolarPlaneFramePlan plan = SolarPlaneFramePlan(planes, c.planets);
+        const std::string label = std::to_string(c.planes) + " planes of " + std::to_string(c.resolution);
+        EXPECT_EQ(plan.DisplayedPlanes, static_cast<std::size_t>(c.planes)) << label;
+        EXPECT_GE(plan.WarpPlanets, c.planets) << label;
+        EXPECT_LE(FramePoints(planes, plan, false), MaxSolarPlanePointsPerFrame) << label;
+        EXPECT_LE(FramePoints(planes, plan, true) * c.planets, MaxWarpTermsPerFrame) << label;
+        if (!c.coarsened) {
+            EXPECT_EQ(plan.ResolutionScale, 1.0) << label;
+            EXPECT_EQ(ComputeSolarPlaneLayout(planes[0], plan.ResolutionScale).Divisions,
+                      static_cast<int>(c.resolution)) << label;
+            continue;
+        }
+        EXPECT_LT(plan.ResolutionScale, 1.0) << label;
+        // Evenly: one scale for all, and within 1 % of the largest that fits.
+        const SSolarPlaneLayout layout = ComputeSolarPlaneLayout(planes[0], plan.ResolutionScale);
+        for (const CSolarPlane& plane : planes)
+            EXPECT_EQ(ComputeSolarPlaneLayout(plane, plan.ResolutionScale).Divisions, layout.Divisions) << label;
+        SSolarPlaneFramePlan finer = plan;
+        finer.ResolutionScale = plan.ResolutionScale + 0.02;
+        EXPECT_TRUE(FramePoints(planes, finer, false) > MaxSolarPlanePointsPerFrame ||
+                    FramePoints(planes, finer, true) * c.planets > MaxWarpTermsPerFrame) << label;
     }
-    EXPECT_EQ(drawn, static_cast<int>((MaxSolarPlanePointsPerFrame - 980 - points) / MinSolarPlaneCharge));
-    EXPECT_LT(budget.Points, MinSolarPlaneCharge);
-    std::size_t a = budget.Points;
-    EXPECT_FALSE(TakeSolarPlaneBudget(budget, plane, ComputeSolarPlaneLayout(plane), 10, warpPlanets));
-    EXPECT_EQ(budget.Points, a) << "a plane that does not fit takes nothing";
+}
+
+TEST(SolarPlaneFramePlan, OnlyAbsurdFilesLoseAnything)
+{
+    // More displayed planes than the bound allows: the first 1024.
+    CSolarPlaneArray planes;
+    for (int i = 0; i < 2000; ++i) planes.Add(MakePlane(false, 1, 10));
+    SSolarPlaneFramePlan plan = SolarPlaneFramePlan(planes, 0);
+    EXPECT_EQ(plan.DisplayedPlanes, MaxSolarPlanePointsPerFrame / MinSolarPlaneCharge);
+
+    // Planets more than even the coarsest warped grids can take: as many as fit.
+    planes.SetSize(0);
+    for (int i = 0; i < 1000; ++i) {
+        CSolarPlane plane = MakePlane(true, 48, 10);
+        plane.Warp = true;
+        planes.Add(plane);
+    }
+    plan = SolarPlaneFramePlan(planes, 100000);
+    EXPECT_EQ(plan.ResolutionScale, 0.0);
+    EXPECT_EQ(plan.WarpPlanets, MaxWarpTermsPerFrame / (1000 * 4 * 2));  // 4 spokes of 2 points each
 }
 
 TEST(SolarPlaneWarp, PlanetsPastTheLimitDoNotMoveTheGrid)
