@@ -66,9 +66,13 @@ void LoadSaverSettings()
 void SaveSaverSettings()
 {
     if (!g_Settings) return;
-    WriteSetting("DownloadFromWeb", g_Settings->DownloadFromWeb ? "true" : "false");
-    WriteSetting("Directory", g_Settings->Directory);
-    WriteSetting("NumStepsPerFile", std::to_string(g_Settings->NumStepsPerFile));
+    // One write for the three: a failure part of the way (a full disk, a
+    // crash) leaves the old settings, never some old and some new.
+    const auto text = [](const std::string& t) { return SStoreValue{EStoreValueType::String, t}; };
+    CSettingsStore store = OpenStore();
+    store.WriteValues(SaverSettingsKey, {{"DownloadFromWeb", text(g_Settings->DownloadFromWeb ? "true" : "false")},
+                                         {"Directory", text(g_Settings->Directory)},
+                                         {"NumStepsPerFile", text(std::to_string(g_Settings->NumStepsPerFile))}});
 }
 
 void ApplySettingsOverrides()

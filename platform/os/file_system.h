@@ -33,10 +33,14 @@ bool ReadWholeFile(const std::string& path, std::string& text, std::size_t maxBy
 // Replaces (or creates) the file with exactly these bytes: they are written
 // to a new temporary file in the same folder, flushed to disk and renamed
 // over path. On any failure the temporary file is removed, path keeps what
-// it held before, and the result is false.
+// it held before, and the result is false. A temporary file that a writer
+// killed part of the way left behind is removed by the next write of path.
 bool WriteFileAtomically(const std::string& path, const std::string& bytes);
 
-// Lists the regular files matching a wildcard pattern, sorted by name.
+// Lists the regular files matching a wildcard pattern. On Windows this is
+// FindFirstFile/FindNextFile: its matching rules and its order, with the
+// folder part (up to the last separator) before each name. Elsewhere the
+// files are sorted by name:
 //
 // The pattern is split at its last "/": the part up to and including it is
 // the folder, taken literally (no wildcard has any meaning there); an empty

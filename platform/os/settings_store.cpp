@@ -266,16 +266,24 @@ bool CSettingsStore::ReadValue(const std::string& key, const std::string& name, 
 
 bool CSettingsStore::WriteValue(const std::string& key, const std::string& name, const SStoreValue& value)
 {
+    return WriteValues(key, {{name, value}});
+}
+
+bool CSettingsStore::WriteValues(const std::string& key,
+                                 const std::vector<std::pair<std::string, SStoreValue>>& values)
+{
     if (key.find_first_of("\r\n]") != std::string::npos) return false;
     std::vector<SEntry> entries = Load();
-    bool replaced = false;
-    for (SEntry& e : entries) {
-        if (SameKey(e.Key, key) && SameName(e.Name, name)) {
-            e.Value = value;
-            replaced = true;
+    for (const auto& [name, value] : values) {
+        bool replaced = false;
+        for (SEntry& e : entries) {
+            if (SameKey(e.Key, key) && SameName(e.Name, name)) {
+                e.Value = value;
+                replaced = true;
+            }
         }
+        if (!replaced) entries.push_back(SEntry{key, name, value});
     }
-    if (!replaced) entries.push_back(SEntry{key, name, value});
 
     const std::size_t slash = m_path.rfind('/');
     if (slash != std::string::npos && slash > 0 && !CreateFolder(m_path.substr(0, slash))) return false;

@@ -25,6 +25,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 enum class EStoreValueType {
@@ -59,6 +60,11 @@ public:
     // the store's folder when needed. False when the store could not be
     // written; the file on disk is then the one from before the call.
     bool WriteValue(const std::string& key, const std::string& name, const SStoreValue& value);
+
+    // Stores several values of one key. The settings file takes them in one
+    // write: afterwards it holds all of them or, when the write failed, none
+    // of them. (The Windows registry sets them one by one.)
+    bool WriteValues(const std::string& key, const std::vector<std::pair<std::string, SStoreValue>>& values);
 
 private:
     struct SEntry {

@@ -4,13 +4,20 @@
 Usage: archive_server.py FOLDER
 Serves FOLDER's files under /SOD_archive/, prints "PORT <n>" on standard
 output once it listens, and ends when its standard input closes (the test
-that started it went away) or after ten minutes at the latest.
+that started it went away) or after ten minutes at the latest. With
+ARCHIVE_SERVER_BIND=::1 in the environment it listens on [::1] instead.
 
 Control requests:
   /control?name=N&mode=M   how /SOD_archive/N answers from now on:
                            ok (default), 404, 500, hang (never answers),
                            break (sends half the file, then closes),
-                           big (an endless body), redirect-ftp
+                           big (an endless body), redirect-ftp,
+                           redirect-loop (a redirect to itself, for ever),
+                           drip:S (the file one byte every S seconds),
+                           endless-headers:S (a header line every S seconds,
+                           never the end of the headers),
+                           short-hold (claims more than it sends, then
+                           keeps the connection open, silent)
   /count?name=N            how many times /SOD_archive/N was asked for
 """
 import os
@@ -66,6 +73,20 @@ class Handler(BaseHTTPRequestHandler):
             return self.reply(int(mode), b"<html><body>Error page\nPlanet\n</body></html>\n")
         if mode == "redirect-ftp":
             return self.reply(302, b"", [("Location", "ftp://127.0.0.1/" + name)])
+        if mode == "redirect-loop":
+            return self.reply(302, b"", [("Location", self.path)])
+        if mode.startswith("endless-headers:"):
+            interval = float(mode.split(":", 1)[1])
+            self.send_response(200)
+            try:
+                for n in range(100000):
+                    self.send_header(f"X-Padding-{n}", "x" * 20)
+                    self.flush_headers()
+                    time.sleep(interval)
+            except OSError:
+                pass
+            self.close_connection = True
+            return
         if mode == "big":
             self.send_response(200)
             self.end_headers()
@@ -89,11 +110,39 @@ class Handler(BaseHTTPRequestHandler):
             self.close_connection = True
             self.connection.shutdown(socket.SHUT_RDWR)
             return
+        if mode.startswith("drip:"):
+            interval = float(mode.split(":", 1)[1])
+            self.send_response(200)
+            self.send_header("Content-Length", str(len(data)))
+            self.end_headers()
+            try:
+                for i in range(len(data)):
+                    self.wfile.write(data[i:i + 1])
+                    self.wfile.flush()
+                    time.sleep(interval)
+            except OSError:
+                pass
+            self.close_connection = True
+            return
+        if mode == "short-hold":
+            self.send_response(200)
+            self.send_header("Content-Length", str(len(data) + 1000))
+            self.end_headers()
+            self.wfile.write(data[: len(data) // 2])
+            self.wfile.flush()
+            time.sleep(600)
+            return
         return self.reply(200, data)
 
 
 def main():
-    server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    bind = os.environ.get("ARCHIVE_SERVER_BIND", "127.0.0.1")
+    if ":" in bind:
+        class Server6(ThreadingHTTPServer):
+            address_family = socket.AF_INET6
+        server = Server6((bind, 0), Handler)
+    else:
+        server = ThreadingHTTPServer((bind, 0), Handler)
     server.daemon_threads = True
     print("PORT", server.server_address[1], flush=True)
     threading.Thread(target=server.serve_forever, daemon=True).start()
