@@ -251,6 +251,20 @@ TEST_F(ZlmArchive, RefusesWhatItCannotDo)
         EXPECT_NE(run.Err.find(c.Message), std::string::npos) << c.Args << "\n" << run.Err;
     }
     EXPECT_FALSE(FolderExists(out));
+
+    // A system the saver would refuse to download (over 16 MiB as the writer
+    // writes it, from a small file of many default planets) stops it all.
+    ASSERT_TRUE(CreateFolder(m_folder / "big"));
+    std::string planets;
+    for (int i = 0; i < 80000; ++i) planets += "Planet\n\n";
+    m_folder.WriteFile("big/big.zlm", planets);
+    m_folder.WriteFile("big/small.zlm", SystemWithG(1));
+    const SRun big = RunZlm(m_folder, "archive " + m_folder / "big" + " " + out + " --days 2");
+    EXPECT_EQ(big.Status, 1);
+    EXPECT_NE(big.Err.find("big.zlm takes "), std::string::npos) << big.Err;
+    EXPECT_NE(big.Err.find("bytes as the saver writes it; the saver downloads at most 16777216"), std::string::npos)
+        << big.Err;
+    EXPECT_FALSE(FolderExists(out));
 }
 
 TEST_F(ZlmArchive, TheSaverPlaysItFromAPlainWebServer)

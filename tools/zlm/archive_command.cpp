@@ -10,6 +10,7 @@
 // SystemIndex 1 ends the walk. The folder's systems (in the order the saver's
 // playlist takes them) are given to the names in turn, repeated from the
 // first after the last, each written as the saver's writer writes its cache.
+// A system larger than the saver will download is refused.
 #include <charconv>
 #include <cstdio>
 #include <iostream>
@@ -126,6 +127,13 @@ int RunArchive(const CArguments& args)
                       << (notes.Count == 1 ? " line" : " lines") << " not read as written (zlm check shows them)\n";
         std::ostringstream text;
         serializer.WriteSystem(text);
+        // The saver refuses to download more than this.
+        if (text.str().size() > g_ArchiveHttpOptions.MaxBodyBytes) {
+            std::cerr << "zlm archive: " << path << " takes " << text.str().size()
+                      << " bytes as the saver writes it; the saver downloads at most "
+                      << g_ArchiveHttpOptions.MaxBodyBytes << '\n';
+            return ExitFailure;
+        }
         systems.push_back({path, text.str()});
     }
     if (systems.empty()) {
