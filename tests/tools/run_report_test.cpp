@@ -149,6 +149,25 @@ TEST(RunReport, KeplerOrbitKeepsItsEnergyAndAngularMomentum)
     EXPECT_NEAR(report.Pairs()[0].Closest, a * (1 - e), 1e-3);
 }
 
+// A locked sun is a fixed well: the planet's energy in it holds, its
+// momentum does not, and the sun's Velocity (which never moves it) counts
+// for nothing.
+TEST(RunReport, ALockedBodyStandsStill)
+{
+    const double m = 1e-3, rp = 0.5, vp = std::sqrt(1.0 * 1.5 / rp), dt = 1e-4;
+    SLoaded system;
+    system.FromText(Settings(dt, 2.0) + "\nPlanet\n\tMass\t1\n\tRadius\t0.001\n\tLocked\t1\n\tVelocity\t5,0,0\n" +
+                    PlanetText(m, Vec(rp, 0, 0), Vec(0, vp, 0)));
+    const CRunReport report = system.Run(20000);
+    const SConservedQuantities& start = report.StartQuantities();
+    const SConservedQuantities& end = report.EndQuantities();
+    EXPECT_DOUBLE_EQ(start.Kinetic, 0.5 * m * vp * vp);
+    EXPECT_NEAR(start.Energy, -m / (2 * 1.0), 1e-15);  // a = rp / (1 - e) = 1 for e = 0.5
+    EXPECT_LT(RelativeDrift(start.Energy, end.Energy, start.EnergyScale), 1e-3);
+    EXPECT_GT(RelativeDrift(start.Momentum, end.Momentum, start.MomentumScale), 0.1);
+    EXPECT_NEAR(end.AngularMomentum.z, start.AngularMomentum.z, 1e-15);  // the force points at the sun
+}
+
 // Energy of the engine's law with any exponent and either sign of mass: an
 // eccentric orbit (or a repelling pair) changes distance all the time, so a
 // potential that did not belong to the force would show as a large drift.

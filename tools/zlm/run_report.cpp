@@ -76,11 +76,13 @@ SConservedQuantities MeasureConserved(const CPlanetArray& planets, const SSimula
         massive.push_back(i);
         const double m = std::fabs(p.Mass);
         const CVector3D r = p.CurrentPosition();
-        const CVector3D momentum = p.Velocity * m;
+        // A locked planet stands still whatever its Velocity says.
+        const CVector3D velocity = p.Locked ? CVector3D() : p.Velocity;
+        const CVector3D momentum = velocity * m;
         const CVector3D angular = r.Cross(momentum);
         q.Momentum += momentum;
         q.AngularMomentum += angular;
-        q.Kinetic += 0.5 * m * p.Velocity.Dot(p.Velocity);
+        q.Kinetic += 0.5 * m * velocity.Dot(velocity);
         q.MomentumScale += momentum.Length();
         q.AngularMomentumScale += angular.Length();
     }

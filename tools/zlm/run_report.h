@@ -10,7 +10,8 @@
 //   sum |m| v^2 / 2  +  sum over pairs of  -s G |ma mb| r^(1-n) / (n - 1)
 // (s G |ma mb| ln r for n = 1; s = +1 for masses of one sign, else -1)
 // are conserved by the exact motion for any exponent n. Massless planets
-// and test particles carry none of them. Locked planets, collisions, and
+// and test particles carry none of them; a locked planet counts as standing
+// still, whatever its Velocity says. Locked planets, collisions, and
 // overlapping planets with CollisionType 2 (which stop pulling) break
 // conservation on purpose.
 #pragma once
