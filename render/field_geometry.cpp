@@ -98,9 +98,9 @@ std::ptrdiff_t CFieldVisualizer::ComputeFieldLine(std::size_t planet, const CVec
     if (planet >= m_x.size()) return -1;
     CVector3D p(m_x[planet], m_y[planet], m_z[planet]);
     vertices.push_back(p);
-    p += FieldLineStep * direction;
+    p += m_lineStep * direction;
     vertices.push_back(p);
-    for (int n = 2; n <= FieldLineMaxSteps && HasBudget(); ++n) {
+    for (int n = 2; n <= m_lineSteps && HasBudget(); ++n) {
         std::ptrdiff_t hit;
         const CVector3D v = FieldLineDirection(p, planet, hit);
         if (hit >= 0) {
@@ -108,7 +108,7 @@ std::ptrdiff_t CFieldVisualizer::ComputeFieldLine(std::size_t planet, const CVec
             vertices.emplace_back(m_x[h], m_y[h], m_z[h]);
             return hit;
         }
-        p += FieldLineStep * v;
+        p += m_lineStep * v;
         vertices.push_back(p);
     }
     return -1;
@@ -152,20 +152,50 @@ void CFieldVisualizer::ComputeContour(const CVector3D& start, std::vector<CVecto
     CVector3D p = start;
     CVector3D previous;
     double turned = 0.0;
-    for (int step = 0; step < ContourMaxSteps && HasBudget(); ++step) {
+    for (int step = 0; step < m_contourSteps && HasBudget(); ++step) {
         const CVector3D a = AttractionField(p, true);
         const CVector3D t(a.y, -a.x, 0.0);
         if (turned < ContourClosingTurn) turned += previous.AngleTo(t);
         previous = t;
-        const CVector3D middle = p + 0.5 * ContourStep * t;
+        const CVector3D middle = p + 0.5 * m_contourStep * t;
         const CVector3D b = AttractionField(middle, true);
-        p += ContourStep * CVector3D(b.y, -b.x, 0.0);
+        p += m_contourStep * CVector3D(b.y, -b.x, 0.0);
         vertices.push_back(p);
-        if (turned > ContourClosingTurn && (p - start).Length() < ContourStep) {
+        if (turned > ContourClosingTurn && (p - start).Length() < m_contourStep) {
             vertices.push_back(start);
             return;
         }
     }
+}
+
+namespace {
+
+// Steps per trace (at most `most`, at least 1) that `traces` traces can
+// take within `budget` terms, each costing `fixed` terms plus `perStep`
+// terms a step.
+int AffordableSteps(std::uint64_t budget, std::uint64_t traces, std::uint64_t fixed, std::uint64_t perStep, int most)
+{
+    if (traces == 0 || perStep == 0) return most;
+    const std::uint64_t share = budget / traces;
+    if (share <= fixed) return 1;
+    const std::uint64_t steps = (share - fixed) / perStep;
+    return steps >= static_cast<std::uint64_t>(most) ? most : std::max<int>(1, static_cast<int>(steps));
+}
+
+}  // namespace
+
+void CFieldVisualizer::PlanTraces()
+{
+    const std::uint64_t n = std::max<std::uint64_t>(1, m_x.size());
+    // Field lines: 6 a planet, one evaluation a step after the first.
+    const int lineSteps = AffordableSteps(m_termsLeft, 6 * n, 0, n, FieldLineMaxSteps - 1) + 1;
+    m_lineSteps = lineSteps;
+    m_lineStep = FieldLineStep * FieldLineMaxSteps / lineSteps;
+    // Contours: 7 heights x 5 levels a planet; a start (1 evaluation) and
+    // up to 40 refinements (2 each), then 2 evaluations a step.
+    const std::uint64_t contours = 7 * 5 * n;
+    m_contourSteps = AffordableSteps(m_termsLeft, contours, (1 + 2 * RefineIterations) * n, 2 * n, ContourMaxSteps);
+    m_contourStep = ContourStep * ContourMaxSteps / m_contourSteps;
 }
 
 float CFieldVisualizer::FieldStrengthPointSize(const CVector3D& field)

@@ -17,6 +17,7 @@ void EmitScaled(const CVector3D& p, double scale)
 
 void CFieldVisualizer::DrawFieldVisualization()
 {
+    PlanTraces();
     switch (m_environment.FieldVisualizationType) {
     case 1: DrawFieldLines(); break;
     case 2: DrawEquipotentials(); break;

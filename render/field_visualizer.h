@@ -23,10 +23,13 @@
 
 class CFieldVisualizer {
 public:
-    // One evaluation of a field function costs one term per planet. A frame
-    // stops tracing once this many terms are spent, so no planet count can
-    // make a frame take unbounded time; the pictures of sane systems (tens of
-    // planets) stay far below it.
+    // One evaluation of a field function costs one term per planet, so a
+    // picture costs about the square of the planet count. When the field
+    // lines or contours of every planet would spend more than this many
+    // terms, every line and every contour is traced in fewer, longer steps
+    // over the same length (PlanTraces), so that no planet's lines or
+    // contours are left out. Tracing also stops outright once the terms are
+    // spent, which only files of thousands of planets reach.
     static constexpr std::uint64_t MaxTermsPerFrame = std::uint64_t{1} << 28;
 
     static constexpr double FieldLineStep = 0.25;        // model units per step
@@ -78,6 +81,16 @@ public:
     // The five contour levels, from 0.8 down by 0.15.
     static std::vector<double> ContourLevels();
 
+    // Sets the steps of field lines and contours for this visualizer's
+    // planets within its terms: as many as asked (FieldLineMaxSteps and
+    // ContourMaxSteps of FieldLineStep and ContourStep) when they fit, else
+    // fewer and longer ones for all, each line and contour keeping its length.
+    void PlanTraces();
+    int LineSteps() const { return m_lineSteps; }
+    double LineStep() const { return m_lineStep; }
+    int ContourSteps() const { return m_contourSteps; }
+    double ContourStepLength() const { return m_contourStep; }
+
     // Terms still available to this frame.
     std::uint64_t TermsLeft() const { return m_termsLeft; }
     bool HasBudget() const { return m_termsLeft > 0; }
@@ -109,4 +122,8 @@ private:
     std::vector<double> m_x, m_y, m_z;
     mutable std::uint64_t m_termsLeft;
     std::vector<CVector3D> m_vertices;  // reused by the traces of one pass
+    int m_lineSteps = FieldLineMaxSteps;
+    double m_lineStep = FieldLineStep;
+    int m_contourSteps = ContourMaxSteps;
+    double m_contourStep = ContourStep;
 };

@@ -229,4 +229,56 @@ TEST_F(FieldGeometryTest, TracingStopsWhenTheFrameBudgetIsSpent)
     EXPECT_EQ(vertices.size(), 1u);
 }
 
+// Past the frame's terms, every planet's field lines and contours are still
+// traced, each in fewer, longer steps over the same length, and all of them
+// together stay within the terms.
+TEST_F(FieldGeometryTest, EveryPlanetIsTracedCoarserWhenTheTermsAreShort)
+{
+    for (int i = 0; i < 80; ++i) AddPlanet(CVector3D(10 * i, 0, 0));
+    CFieldVisualizer roomy = Visualizer();  // 80 planets: everything as asked
+    roomy.PlanTraces();
+    EXPECT_EQ(roomy.LineSteps(), CFieldVisualizer::FieldLineMaxSteps);
+    EXPECT_EQ(roomy.LineStep(), CFieldVisualizer::FieldLineStep);
+    EXPECT_EQ(roomy.ContourSteps(), CFieldVisualizer::ContourMaxSteps);
+    EXPECT_EQ(roomy.ContourStepLength(), CFieldVisualizer::ContourStep);
+    for (int i = 80; i < 100; ++i) AddPlanet(CVector3D(10 * i, 0, 0));
+    CFieldVisualizer hundred = Visualizer();  // 100: the contours need more than the frame's terms
+    hundred.PlanTraces();
+    EXPECT_EQ(hundred.LineSteps(), CFieldVisualizer::FieldLineMaxSteps);
+    EXPECT_LT(hundred.ContourSteps(), CFieldVisualizer::ContourMaxSteps);
+
+    // Lines: room for 10 evaluated steps a line.
+    CFieldVisualizer lines = Visualizer(6 * 100 * 100 * 10 + 1);
+    lines.PlanTraces();
+    EXPECT_EQ(lines.LineSteps(), 11);
+    EXPECT_NEAR(lines.LineSteps() * lines.LineStep(),
+                CFieldVisualizer::FieldLineMaxSteps * CFieldVisualizer::FieldLineStep, 1e-12);
+    std::vector<CVector3D> vertices;
+    const CVector3D directions[] = {{0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}, {1, 0, 0}, {-1, 0, 0}};
+    for (std::size_t planet = 0; planet < 100; ++planet) {
+        for (const CVector3D& u : directions) {
+            const std::ptrdiff_t hit = lines.ComputeFieldLine(planet, u, vertices);
+            if (hit < 0) ASSERT_EQ(vertices.size(), 12u) << "planet " << planet;
+        }
+    }
+    EXPECT_TRUE(lines.HasBudget()) << "the terms never ran dry";
+
+    // Contours: 7 heights x 5 levels of every planet.
+    const std::uint64_t contourTerms = 7 * 5 * 100 * (81 * 100 + 2 * 100 * 20);
+    CFieldVisualizer contours = Visualizer(contourTerms + 1);
+    contours.PlanTraces();
+    EXPECT_EQ(contours.ContourSteps(), 20);
+    EXPECT_NEAR(contours.ContourSteps() * contours.ContourStepLength(),
+                CFieldVisualizer::ContourMaxSteps * CFieldVisualizer::ContourStep, 1e-12);
+    for (int z = -3; z <= 3; ++z) {
+        for (std::size_t planet = 0; planet < 100; ++planet) {
+            for (const double level : CFieldVisualizer::ContourLevels()) {
+                CVector3D p = contours.FindContourStart(level, planet, z);
+                if (contours.RefineToLevel(p, level)) contours.ComputeContour(p, vertices);
+                ASSERT_TRUE(contours.HasBudget()) << "height " << z << ", planet " << planet;
+            }
+        }
+    }
+}
+
 }  // namespace
