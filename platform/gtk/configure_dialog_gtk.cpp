@@ -10,16 +10,36 @@
 
 namespace {
 
+// The text of the chooser's location field ("Type a file name"), when it
+// shows one: the name as the user typed it, before GTK makes it a path.
+std::string TypedLocation(GtkWidget* widget)
+{
+    if (GTK_IS_ENTRY(widget) && !GTK_IS_SEARCH_ENTRY(widget))
+        return gtk_widget_get_mapped(widget) ? gtk_entry_get_text(GTK_ENTRY(widget)) : "";
+    std::string found;
+    if (GTK_IS_CONTAINER(widget)) {
+        // forall: the chooser's own inner widgets are not among its plain children.
+        gtk_container_forall(
+            GTK_CONTAINER(widget),
+            [](GtkWidget* child, gpointer result) {
+                std::string& text = *static_cast<std::string*>(result);
+                if (text.empty()) text = TypedLocation(child);
+            },
+            &found);
+    }
+    return found;
+}
+
 class CGtkFolderBrowser : public CFolderBrowser {
 public:
-    explicit CGtkFolderBrowser(GtkWidget* chooser) : m_chooser(chooser) {}
+    CGtkFolderBrowser(GtkWidget* dialog, GtkWidget* chooser) : m_dialog(dialog), m_chooser(chooser) {}
     void SetSelection(const std::string& path) override
     {
         gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(m_chooser), path.c_str());
     }
     void ShowWarning(const std::string& text, const std::string& caption) override
     {
-        GtkWidget* box = gtk_message_dialog_new(GTK_WINDOW(m_chooser), GTK_DIALOG_MODAL, GTK_MESSAGE_WARNING,
+        GtkWidget* box = gtk_message_dialog_new(GTK_WINDOW(m_dialog), GTK_DIALOG_MODAL, GTK_MESSAGE_WARNING,
                                                 GTK_BUTTONS_OK, "%s", text.c_str());
         gtk_window_set_title(GTK_WINDOW(box), caption.c_str());
         gtk_dialog_run(GTK_DIALOG(box));
@@ -27,6 +47,7 @@ public:
     }
 
 private:
+    GtkWidget* m_dialog;
     GtkWidget* m_chooser;
 };
 
@@ -125,6 +146,13 @@ private:
         static_cast<CGtkConfigureDialog*>(self)->Command(IdCancel, EControlNotification::Clicked);
         return TRUE;
     }
+    static gboolean OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer self)
+    {
+        // Escape is Cancel, as in any dialog.
+        if (event->keyval != GDK_KEY_Escape) return FALSE;
+        static_cast<CGtkConfigureDialog*>(self)->Command(IdCancel, EControlNotification::Clicked);
+        return TRUE;
+    }
     // Digits only: any other character typed or pasted is refused (the
     // logic's own texts, such as a negative stored number, are shown as they are).
     static void OnInsertText(GtkEditable* editable, const gchar* text, gint length, gint*, gpointer self)
@@ -200,6 +228,7 @@ CGtkConfigureDialog::CGtkConfigureDialog()
     g_signal_connect(m_ok, "clicked", G_CALLBACK(OnOk), this);
     g_signal_connect(m_cancel, "clicked", G_CALLBACK(OnCancel), this);
     g_signal_connect(m_window, "delete-event", G_CALLBACK(OnClose), this);
+    g_signal_connect(m_window, "key-press-event", G_CALLBACK(OnKeyPress), this);
 
     m_quiet = true;
     ScreenSaverConfigureDialog(*this, EDialogMessage::InitDialog);
@@ -208,26 +237,57 @@ CGtkConfigureDialog::CGtkConfigureDialog()
 
 std::optional<std::string> CGtkConfigureDialog::BrowseForFolder(const SBrowseRequest& request)
 {
-    GtkWidget* chooser = gtk_file_chooser_dialog_new(request.Title.c_str(), GTK_WINDOW(m_window),
-                                                     GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "_Cancel",
-                                                     GTK_RESPONSE_CANCEL, "_Select", GTK_RESPONSE_ACCEPT, nullptr);
+    // A dialog of our own around GTK's folder chooser: GtkFileChooserDialog
+    // would make a folder of any new name typed into it, where a name that
+    // is no folder must be refused with the warning and leave the disk alone.
+    GtkWidget* dialog = gtk_dialog_new_with_buttons(request.Title.c_str(), GTK_WINDOW(m_window),
+                                                    static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL |
+                                                                                GTK_DIALOG_DESTROY_WITH_PARENT),
+                                                    "_Cancel", GTK_RESPONSE_CANCEL, "_Select", GTK_RESPONSE_ACCEPT,
+                                                    nullptr);
+    gtk_window_set_default_size(GTK_WINDOW(dialog), 640, 440);
+    // Enter in the location field selects, as the Select button does.
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+    GtkWidget* chooser = gtk_file_chooser_widget_new(GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER);
     gtk_file_chooser_set_local_only(GTK_FILE_CHOOSER(chooser), TRUE);
-    gtk_window_set_default_size(GTK_WINDOW(chooser), 640, 440);
-    CGtkFolderBrowser browser(chooser);
+    gtk_file_chooser_set_create_folders(GTK_FILE_CHOOSER(chooser), FALSE);
+    gtk_box_pack_start(GTK_BOX(gtk_dialog_get_content_area(GTK_DIALOG(dialog))), chooser, TRUE, TRUE, 0);
+    gtk_widget_show_all(chooser);
+
+    CGtkFolderBrowser browser(dialog, chooser);
     BrowseCallback(browser, EBrowseMessage::Initialized, {}, request.StartText.empty() ? nullptr : &request.StartText);
 
     std::optional<std::string> chosen;
-    while (gtk_dialog_run(GTK_DIALOG(chooser)) == GTK_RESPONSE_ACCEPT) {
-        gchar* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser));
-        const std::string path = name ? name : "";
-        g_free(name);
+    while (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
+        // A typed name counts from the folder shown; without one, the folder
+        // picked in the list, else the folder shown.
+        const std::string typed = TypedLocation(chooser);
+        std::string path;
+        if (!typed.empty()) {
+            if (typed[0] == '/') {
+                path = typed;
+            } else if (typed == "~" || typed.rfind("~/", 0) == 0) {
+                path = g_get_home_dir() + typed.substr(1);
+            } else {
+                gchar* folder = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(chooser));
+                path = std::string(folder ? folder : "") + "/" + typed;
+                g_free(folder);
+            }
+        } else {
+            gchar* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser));
+            if (!name) name = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(chooser));
+            path = name ? name : "";
+            g_free(name);
+        }
         if (!path.empty() && FolderExists(path)) {
+            while (path.size() > 1 && path.back() == '/') path.pop_back();
             chosen = path;
             break;
         }
-        BrowseCallback(browser, EBrowseMessage::ValidateFailed, path, nullptr);
+        // The warning names what the user typed.
+        BrowseCallback(browser, EBrowseMessage::ValidateFailed, typed.empty() ? path : typed, nullptr);
     }
-    gtk_widget_destroy(chooser);
+    gtk_widget_destroy(dialog);
     return chosen;
 }
 
