@@ -441,6 +441,8 @@ void CViewer::Loop()
             m_nextTick = std::max(now + std::chrono::milliseconds(m_window.TimerPeriod), Clock::now());
             continue;
         }
+        // Drawing may have read events into Xlib's queue, where poll cannot see them.
+        if (XEventsQueued(m_display, QueuedAfterFlush) > 0) continue;
         int timeout = -1;
         if (ticking) {
             const auto wait = std::chrono::ceil<std::chrono::milliseconds>(m_nextTick - now).count();
