@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "platform/gl/egl_context.h"
+#include "platform/gl/frame_capture.h"
 #include "saver/frame_driver.h"
 #include "saver/saver_settings.h"
 #include "saver/saver_state.h"
@@ -28,6 +29,7 @@ public:
     int Swaps = 0;
     int TimerPeriod = 0;
     bool DocumentAliveAtContextDeletion = true;
+    bool DocumentAliveAtTimerStop = false;
     std::unique_ptr<CEglContext> Context;
 
     SViewportRect GetClientRect() override
@@ -54,7 +56,11 @@ public:
         Calls.push_back("SetTimer");
         TimerPeriod = milliseconds;
     }
-    void KillTimer() override { Calls.push_back("KillTimer"); }
+    void KillTimer() override
+    {
+        Calls.push_back("KillTimer");
+        DocumentAliveAtTimerStop = g_Document != nullptr;
+    }
     void SwapBuffers() override
     {
         ++Swaps;
@@ -123,7 +129,8 @@ TEST_F(FrameDriver, CreationAndDestructionHappenInOrder)
     ScreenSaverProc(m_surface, ESaverMessage::Destroy);
     EXPECT_EQ(m_surface.Calls.back(), "DeleteRenderingContext");
     EXPECT_EQ(m_surface.Calls[m_surface.Calls.size() - 2], "KillTimer");
-    EXPECT_FALSE(m_surface.DocumentAliveAtContextDeletion);  // ReleaseGlobals came first
+    EXPECT_TRUE(m_surface.DocumentAliveAtTimerStop);         // the timer stopped first,
+    EXPECT_FALSE(m_surface.DocumentAliveAtContextDeletion);  // then ReleaseGlobals
     EXPECT_EQ(g_Settings, nullptr);
     EXPECT_EQ(StatusText, "");
     ScreenSaverProc(m_surface, ESaverMessage::Timer);  // a late tick does nothing
@@ -203,16 +210,54 @@ TEST_F(FrameDriver, NextSystemAfterTheFramesOfOne)
     EXPECT_EQ(SystemIndex, 1);
 }
 
-TEST_F(FrameDriver, TakingUpASystemEmptiesTheReferenceFrames)
+TEST_F(FrameDriver, EachStepRecordsItsReferenceFrameAndTakingUpEmptiesThem)
 {
-    // Frames are recorded for systems of three planets or more.
+    // Frames are recorded for systems of three planets or more; three engine
+    // steps a tick.
     const std::string third = "\r\nPlanet\r\nMass\t1\r\nPosition\t0,7,0\r\n";
-    Start({System("", 1) + third, System("", 2) + third}, 3);
-    Tick(3);
-    EXPECT_EQ(g_Document->Renderer.GetReferenceFrames().GetRecordedCount(), 3u);
-    Tick();  // the second system: only its own step is recorded
+    Start({System("AnimationSpeed\t3\r\n", 1) + third, System("AnimationSpeed\t3\r\n", 2) + third}, 2);
+    Tick();
+    const CReferenceFrameHelper& frames = g_Document->Renderer.GetReferenceFrames();
+    EXPECT_EQ(frames.GetRecordedCount(), 3u);
+    // Recorded after the step: the newest frame is that of the positions now.
+    CReferenceFrameHelper now;
+    now.RecordTransformation(g_Document->Planets[0].CurrentPosition(), g_Document->Planets[1].CurrentPosition(),
+                             g_Document->DrawingSettings.EffectiveScale);
+    ASSERT_GT(frames.GetSize(), 0u);
+    const STransformation& newest = frames[frames.GetSize() - 1];
+    EXPECT_DOUBLE_EQ(newest.Angle, now[0].Angle);
+    EXPECT_DOUBLE_EQ(newest.Translation.x, now[0].Translation.x);
+    EXPECT_DOUBLE_EQ(newest.Translation.y, now[0].Translation.y);
+    Tick();
+    EXPECT_EQ(frames.GetRecordedCount(), 6u);
+    Tick();  // the second system: only its own steps are recorded
     EXPECT_EQ(StatusText, FileStatus(2));
-    EXPECT_EQ(g_Document->Renderer.GetReferenceFrames().GetRecordedCount(), 1u);
+    EXPECT_EQ(frames.GetRecordedCount(), 3u);
+}
+
+TEST_F(FrameDriver, TakingUpASystemFindsItsLargestMassAndNewStars)
+{
+    // The first system has no stars, the second has: its stars show only
+    // when the star field is made anew for it. Nothing else is in view.
+    const std::string planet = "Planet\r\nMass\t4\r\nRadius\t0.001\r\nPosition\t0,0,-1000\r\nLocked\t1\r\n";
+    Start({"Environment Settings\r\nStarsNumber\t0\r\n\r\n" + planet,
+           "Environment Settings\r\nStarsNumber\t3000\r\n\r\n" + planet +
+               "\r\nPlanet\r\nMass\t-30\r\nRadius\t0.001\r\nPosition\t0,0,-1000\r\nLocked\t1\r\n"},
+          1);
+    // Lit pixels in the top half of the picture (the status line is at the bottom).
+    auto litInTopHalf = [] {
+        const std::vector<std::uint8_t> rgba = ReadFrameTopDown(64, 48);
+        int lit = 0;
+        for (std::size_t i = 0; i < rgba.size() / 2; i += 4) lit += (rgba[i] | rgba[i + 1] | rgba[i + 2]) != 0;
+        return lit;
+    };
+    Tick();
+    EXPECT_DOUBLE_EQ(g_Document->Planets.LargestAbsMass, 4);
+    const int before = litInTopHalf();
+    Tick();
+    EXPECT_EQ(StatusText, FileStatus(2));
+    EXPECT_DOUBLE_EQ(g_Document->Planets.LargestAbsMass, 30);  // of the new system's planets
+    EXPECT_GT(litInTopHalf(), before + 20);
 }
 
 TEST_F(FrameDriver, ZeroOrNegativeFramesTakeUpASystemEveryTick)
@@ -263,15 +308,35 @@ TEST_F(FrameDriver, HugeAnimationSpeedCannotFreezeATick)
 
 TEST_F(FrameDriver, NotANumberSpeedAndSystemsKeepRunning)
 {
-    // A NaN speed runs no iterations; a system that blows up keeps drawing.
-    Start({System("AnimationSpeed\tnan\r\n"), System("G\t1e308\r\nTimestep\t1e300\r\n")}, 2);
-    Tick(2);
+    // The reader turns "nan" into 0, so NaN is put into the document here.
+    Start({System(""), System("G\t1e308\r\nTimestep\t1e300\r\n")}, 2);
+    Tick();
+    ASSERT_EQ(g_Document->Engine.StepCount, 1);
+    g_Document->SimulationSettings.AnimationSpeed = std::numeric_limits<double>::quiet_NaN();
+    // A NaN speed runs no iterations; the frame is still drawn.
+    FramesShown = -100;
+    Tick(3);
+    EXPECT_EQ(g_Document->Engine.StepCount, 1);
+    EXPECT_EQ(m_surface.Swaps, 4);
+    // Taken up with a NaN speed (a failed load keeps the document's): the
+    // steps of a system are 0, not whatever NaN converts to.
+    g_Settings->Directory = m_folder / "missing/";
+    g_Settings->Files.RemoveAll();
+    g_Document->Engine.StepCount = 0;
+    Tick();
+    EXPECT_TRUE(std::isnan(g_Document->SimulationSettings.AnimationSpeed));
     EXPECT_EQ(g_Document->SimulationSettings.MaxSimulationSteps, 0);
+
+    // A system that blows up keeps drawing.
+    g_Settings->Directory = m_folder.Path() + "/";
+    SystemIndex = 2;
+    FramesShown = 0;
+    g_Document->Engine.StepCount = 0;
     Tick(10);
     EXPECT_EQ(StatusText, FileStatus(2));
     const CVector3D p = g_Document->Planets[1].CurrentPosition();
     EXPECT_FALSE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
-    EXPECT_EQ(m_surface.Swaps, 12);
+    EXPECT_EQ(m_surface.Swaps, 15);
 }
 
 }  // namespace
