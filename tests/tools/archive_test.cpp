@@ -205,9 +205,9 @@ TEST_F(ZlmArchive, GivesTheSystemsInTurnToTheDatesTheSaverAsksFor)
 TEST_F(ZlmArchive, TheWholeWalkIsEveryNameTheSaverCanAskFor)
 {
     // Near the window's start the walk is short and ends where the saver
-    // goes back to SystemIndex 1; from 2024 it goes through the mapping's
+    // goes back to SystemIndex 1; from 2026 it goes through the mapping's
     // jump from 2005 to 2007 and comes round to names it had already.
-    for (const std::int64_t day : {LocalNoon(2007, 9, 20), LocalNoon(2024, 6, 1), LocalNoon(2026, 3, 8)}) {
+    for (const std::int64_t day : {LocalNoon(2007, 9, 20), LocalNoon(2026, 3, 8)}) {
         char date[16];
         const std::time_t t = static_cast<std::time_t>(day);
         std::strftime(date, sizeof date, "%Y-%m-%d", std::localtime(&t));
@@ -223,6 +223,11 @@ TEST_F(ZlmArchive, TheWholeWalkIsEveryNameTheSaverCanAskFor)
         EXPECT_LE(listed.size(), 789u);
         if (std::string(date) == "2007-09-20") {
             EXPECT_EQ(listed.size(), 2u);
+        } else {
+            // A saver started on a later day finds its files there too.
+            for (const int later : {1, 100, 400, 2000})
+                for (const std::string& name : SaverWalk(day + later * 86400LL, 200))
+                    EXPECT_TRUE(listed.count(name)) << date << " + " << later << " days: " << name;
         }
     }
 }
