@@ -57,14 +57,13 @@ TEST(TestParticles, ResetStoresInitialAccelerationsWithoutMovingAnything)
     f.AddPlanet(1, {0, 0, 0});
     f.AddPlanet(2, {0, 3, 0}, {1, 0, 0});
     f.Engine.ResetForNewSystem();
-    CVector3DArray expected;
-    f.Engine.ComputeAccelerations(expected);
-    ExpectNear(f.Planet(0).Acceleration, expected[0], 0.0);
-    ExpectNear(f.Planet(1).Acceleration, expected[1], 0.0);
+    // G m / d^2 toward the other planet, d = 3.
+    ExpectNear(f.Planet(0).Acceleration, {0, 2.0 / 9.0, 0}, 1e-15);
+    ExpectNear(f.Planet(1).Acceleration, {0, -1.0 / 9.0, 0}, 1e-15);
     ExpectNear(f.Planet(1).CurrentPosition(), {0, 3, 0}, 0.0);
     ExpectNear(f.Planet(1).Velocity, {1, 0, 0}, 0.0);
     f.Engine.Step(0.01);
-    ExpectNear(f.Planet(0).Acceleration, expected[0], 0.0);
+    ExpectNear(f.Planet(0).Acceleration, {0, 2.0 / 9.0, 0}, 1e-15);
     EXPECT_EQ(f.Planet(0).PositionHistory.GetSize(), 2u);
 }
 
@@ -91,9 +90,11 @@ TEST(TestParticles, MoveInTheFieldAndFallIntoTheFirstTwoPlanets)
     ASSERT_EQ(after.GetSize(), 2u);
     EXPECT_EQ(after[1].CurrentPosition().y > 10.0, true);
     // The orbiting particle moved with the field of all planets at their new
-    // positions, recorded no history and counted no collision.
-    const CVector3D field = f.Engine.FieldOfPlanets({2, 0, 0}, f.Document.Planets);
-    EXPECT_NEAR(after[0].Acceleration.x, field.x, 1e-12);
+    // positions (worked out by hand: each planet moved by a dt^2 of its own
+    // acceleration), recorded no history and counted no collision. At the
+    // planets' old positions the field would be -0.98626073206864, 0.00942866034318.
+    EXPECT_NEAR(after[0].Acceleration.x, -0.98626171713620, 1e-12);
+    EXPECT_NEAR(after[0].Acceleration.y, 0.00942916896279, 1e-12);
     EXPECT_EQ(after[0].PositionHistory.GetSize(), 1u);  // only the loaded position
     EXPECT_NE(after[0].Position.y, 0.0);
     EXPECT_EQ(f.Document.Planets.CollisionCount, 0);
