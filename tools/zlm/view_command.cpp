@@ -24,7 +24,7 @@
 // Our headers come before Xlib's, whose macros would rewrite them.
 #include "platform/fonts/font_glyphs.h"
 #include "platform/gl/allocator_tuning.h"
-#include "platform/gl/egl_context.h"
+#include "platform/gl/x11_window_context.h"
 #include "render/windows1252.h"
 #include "saver/frame_driver.h"
 #include "saver/saver_settings.h"
@@ -51,7 +51,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using CWindowGlContext = CEglContext;
+using CWindowGlContext = CX11GlContext;  // GLX, or EGL where the server has none: as the saver
 
 constexpr int DefaultWidth = 800;
 constexpr int DefaultHeight = 600;
