@@ -9,13 +9,21 @@
 
 namespace {
 
-constexpr int RedLevels = 6;
-constexpr int GreenLevels = 7;
-constexpr int BlueLevels = 6;
-constexpr int PaletteColours = RedLevels * GreenLevels * BlueLevels;  // 252
+// A 6 x 6 x 6 colour cube (indices 0 to 215), then a ramp of 39 greys
+// between black and white (216 to 254), which grids, stars and trails need.
+constexpr int CubeLevels = 6;
+constexpr int CubeColours = CubeLevels * CubeLevels * CubeLevels;  // 216
+constexpr int GreySteps = 40;                                       // greys k * 255 / 40, k = 1 to 39
+constexpr int PaletteColours = CubeColours + GreySteps - 1;         // 255
 
-int Level(std::uint8_t value, int levels) { return (value * (levels - 1) + 127) / 255; }
-std::uint8_t LevelValue(int level, int levels) { return static_cast<std::uint8_t>((level * 255 + (levels - 1) / 2) / (levels - 1)); }
+int CubeLevel(int value) { return (value * (CubeLevels - 1) + 127) / 255; }
+int CubeValue(int level) { return (level * 255 + (CubeLevels - 1) / 2) / (CubeLevels - 1); }
+int GreyValue(int k) { return (k * 255 + GreySteps / 2) / GreySteps; }
+
+int Distance(int r, int g, int b, int pr, int pg, int pb)
+{
+    return (r - pr) * (r - pr) + (g - pg) * (g - pg) + (b - pb) * (b - pb);
+}
 
 void PutU32(std::vector<std::uint8_t>& out, std::uint32_t v)
 {
@@ -35,8 +43,20 @@ void PutU16(std::vector<std::uint8_t>& out, std::uint16_t v)
 
 std::uint8_t ApngPaletteIndex(std::uint8_t red, std::uint8_t green, std::uint8_t blue)
 {
-    return static_cast<std::uint8_t>((Level(red, RedLevels) * GreenLevels + Level(green, GreenLevels)) * BlueLevels +
-                                     Level(blue, BlueLevels));
+    // The nearest cube colour is the nearest level in each channel; the
+    // nearest grey is the one nearest the mean. The nearer of the two wins.
+    const int lr = CubeLevel(red), lg = CubeLevel(green), lb = CubeLevel(blue);
+    const int cube = Distance(red, green, blue, CubeValue(lr), CubeValue(lg), CubeValue(lb));
+    const int mean = (red + green + blue + 1) / 3;
+    int k = std::clamp((mean * GreySteps + 127) / 255, 1, GreySteps - 1);
+    int grey = Distance(red, green, blue, GreyValue(k), GreyValue(k), GreyValue(k));
+    for (const int other : {k - 1, k + 1}) {
+        if (other < 1 || other > GreySteps - 1) continue;
+        const int d = Distance(red, green, blue, GreyValue(other), GreyValue(other), GreyValue(other));
+        if (d < grey) grey = d, k = other;
+    }
+    if (grey < cube) return static_cast<std::uint8_t>(CubeColours + k - 1);
+    return static_cast<std::uint8_t>((lr * CubeLevels + lg) * CubeLevels + lb);
 }
 
 void ApngPaletteColour(std::uint8_t index, std::uint8_t& red, std::uint8_t& green, std::uint8_t& blue)
@@ -45,9 +65,13 @@ void ApngPaletteColour(std::uint8_t index, std::uint8_t& red, std::uint8_t& gree
         red = green = blue = 0;
         return;
     }
-    blue = LevelValue(index % BlueLevels, BlueLevels);
-    green = LevelValue((index / BlueLevels) % GreenLevels, GreenLevels);
-    red = LevelValue(index / (BlueLevels * GreenLevels), RedLevels);
+    if (index >= CubeColours) {
+        red = green = blue = static_cast<std::uint8_t>(GreyValue(index - CubeColours + 1));
+        return;
+    }
+    blue = static_cast<std::uint8_t>(CubeValue(index % CubeLevels));
+    green = static_cast<std::uint8_t>(CubeValue((index / CubeLevels) % CubeLevels));
+    red = static_cast<std::uint8_t>(CubeValue(index / (CubeLevels * CubeLevels)));
 }
 
 CApngWriter::CApngWriter(int width, int height, int frameCount, int delayMs)

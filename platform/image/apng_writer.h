@@ -1,7 +1,7 @@
 // Animated PNG (APNG) files, written frame by frame.
 //
-// Every frame is reduced to one fixed palette of 252 colours (six levels of
-// red and blue, seven of green) plus a transparent entry. The first frame is
+// Every frame is reduced to one fixed palette: a 6 x 6 x 6 colour cube, a
+// ramp of greys and a transparent entry. The first frame is
 // stored whole, as the file's ordinary image, so viewers that do not animate
 // show it; every later frame stores only the rectangle that changed since
 // the frame before, with unchanged pixels inside it transparent, and is
@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-// The palette index of an RGB colour: the nearest of the fixed palette's
-// levels in each channel. Never returns ApngTransparentIndex.
+// The palette index of an RGB colour: the palette's nearest colour (least
+// squared distance). Never returns ApngTransparentIndex.
 std::uint8_t ApngPaletteIndex(std::uint8_t red, std::uint8_t green, std::uint8_t blue);
 // The RGB colour of a palette index (black for the transparent entry).
 void ApngPaletteColour(std::uint8_t index, std::uint8_t& red, std::uint8_t& green, std::uint8_t& blue);

@@ -4,6 +4,9 @@
 // first frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -55,26 +58,40 @@ std::vector<std::uint8_t> Quantised(const std::vector<std::uint8_t>& rgba)
 
 }  // namespace
 
-TEST(ApngPalette, TakesTheNearestLevelInEachChannel)
+TEST(ApngPalette, TakesTheNearestColourAndKeepsGreysGrey)
 {
-    struct SCase {
-        std::uint8_t In[3];
-        std::uint8_t Out[3];
-    };
-    const SCase cases[] = {
-        {{0, 0, 0}, {0, 0, 0}},           {{255, 255, 255}, {255, 255, 255}},
-        {{25, 21, 25}, {0, 0, 0}},        {{26, 22, 26}, {51, 43, 51}},
-        {{200, 130, 100}, {204, 128, 102}}, {{255, 0, 128}, {255, 0, 153}},
-    };
-    for (const SCase& c : cases) {
+    std::vector<std::array<int, 3>> palette;
+    for (int i = 0; i < 255; ++i) {
         std::uint8_t r, g, b;
-        const std::uint8_t index = ApngPaletteIndex(c.In[0], c.In[1], c.In[2]);
-        EXPECT_NE(index, ApngTransparentIndex);
-        ApngPaletteColour(index, r, g, b);
-        EXPECT_EQ(r, c.Out[0]) << int(c.In[0]);
-        EXPECT_EQ(g, c.Out[1]) << int(c.In[1]);
-        EXPECT_EQ(b, c.Out[2]) << int(c.In[2]);
+        ApngPaletteColour(static_cast<std::uint8_t>(i), r, g, b);
+        palette.push_back({r, g, b});
+        // Every palette colour is its own nearest.
+        std::uint8_t r2, g2, b2;
+        ApngPaletteColour(ApngPaletteIndex(r, g, b), r2, g2, b2);
+        const std::array<int, 3> again = {r2, g2, b2};
+        EXPECT_EQ(again, palette.back()) << i;
     }
+    // Against a search of the whole palette, on a lattice of colours.
+    for (int r = 0; r < 256; r += 17) {
+        for (int g = 3; g < 256; g += 19) {
+            for (int b = 7; b < 256; b += 23) {
+                int best = 1 << 30;
+                for (const auto& p : palette)
+                    best = std::min(best, (r - p[0]) * (r - p[0]) + (g - p[1]) * (g - p[1]) + (b - p[2]) * (b - p[2]));
+                const std::uint8_t index = ApngPaletteIndex(r, g, b);
+                ASSERT_NE(index, ApngTransparentIndex);
+                const auto& p = palette[index];
+                EXPECT_EQ((r - p[0]) * (r - p[0]) + (g - p[1]) * (g - p[1]) + (b - p[2]) * (b - p[2]), best)
+                    << r << "," << g << "," << b;
+            }
+        }
+    }
+    // A mid grey of a grid line stays grey, within a few levels.
+    std::uint8_t r, g, b;
+    ApngPaletteColour(ApngPaletteIndex(150, 150, 150), r, g, b);
+    EXPECT_EQ(r, g);
+    EXPECT_EQ(g, b);
+    EXPECT_NEAR(r, 150, 4);
 }
 
 TEST(ApngWriter, FramesReadBackAsWrittenAndTheAnimationLoops)
