@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "tools/zlm/commands.h"
+#include "tools/zlm/standard_streams.h"
 
 namespace {
 
@@ -48,6 +49,7 @@ int UsageError(const char* command, const std::string& message)
 
 int main(int argc, char** argv)
 {
+    PrepareStandardStreams();
     if (argc < 2) {
         PrintHelp(std::cerr);
         return ExitUsage;
