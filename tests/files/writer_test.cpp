@@ -3,6 +3,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <limits>
 
 #include "tests/files/read_helpers.h"
 
@@ -123,10 +124,13 @@ TEST(Writer, InfinityReadsBackAsInfinity)
 {
     CSystemDocument d;
     ReadText(d, "Simulation Settings\nG 1e999\n\nFun Controls\nFieldOfView -1e300\n");
+    const double infinity = std::numeric_limits<double>::infinity();
+    ASSERT_EQ(d.SimulationSettings.G, infinity);
+    ASSERT_EQ(d.FunControls.FieldOfView, -std::numeric_limits<float>::infinity());
     CSystemDocument again;
     ReadText(again, WriteText(d));
-    EXPECT_EQ(again.SimulationSettings.G, d.SimulationSettings.G);
-    EXPECT_EQ(again.FunControls.FieldOfView, d.FunControls.FieldOfView);
+    EXPECT_EQ(again.SimulationSettings.G, infinity);
+    EXPECT_EQ(again.FunControls.FieldOfView, -std::numeric_limits<float>::infinity());
 }
 
 }  // namespace

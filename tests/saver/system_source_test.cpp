@@ -2,8 +2,10 @@
 
 #include <chrono>
 #include <ctime>
+#include <sstream>
 #include <unistd.h>
 
+#include "files/line_source.h"
 #include "platform/os/clock.h"
 #include "platform/os/file_system.h"
 #include "saver/saver_settings.h"
@@ -270,10 +272,17 @@ TEST_F(Archive, DownloadsOnceThenReadsTheCache)
     EXPECT_EQ(s_server->RequestCount(name), 1);
     EXPECT_EQ(CacheListing(), name);
 
-    // The cached copy is the writer's rendering and is read without the network.
+    // The cached copy is the writer's rendering of what was read, not the
+    // bytes received, and is read without the network.
     std::string cached;
     ASSERT_TRUE(ReadWholeFile(m_folder / "data/Zelmora/" + name, cached, 1 << 20));
-    EXPECT_NE(cached.find("Planet"), std::string::npos);
+    CSaverDocument reference;
+    CStringLineSource received(SystemWithG(4));
+    reference.Serializer.ReadSystem(received);
+    std::ostringstream written;
+    reference.Serializer.WriteSystem(written);
+    EXPECT_EQ(cached, written.str());
+    EXPECT_NE(cached, SystemWithG(4));
     g_Document->SimulationSettings.G = 0;
     g_Settings->ArchiveServer = "http://127.0.0.1:1";  // nothing there
     LoadNextSystem();
@@ -376,9 +385,11 @@ TEST_F(Archive, ClockBeforeTheArchiveAsksForNothing)
 {
     SetClockOverride(LocalNoon(2000, 1, 1));
     g_Document->SimulationSettings.G = 42;
+    const int requests = s_server->RequestCount();
     LoadNextSystem();
     EXPECT_EQ(StatusText, "No Internet Connection");
     EXPECT_DOUBLE_EQ(LoadedG(), 42);
+    EXPECT_EQ(s_server->RequestCount(), requests);
 }
 
 }  // namespace

@@ -79,3 +79,4 @@ void CArchiveServer::SetMode(const std::string& name, const std::string& mode) c
 }
 
 int CArchiveServer::RequestCount(const std::string& name) const { return std::stoi(Get("/count?name=" + name)); }
+int CArchiveServer::RequestCount() const { return std::stoi(Get("/count")); }

@@ -20,6 +20,8 @@ public:
     void SetMode(const std::string& name, const std::string& mode) const;
     // How often the file name was asked for.
     int RequestCount(const std::string& name) const;
+    // How many requests came in, for any path.
+    int RequestCount() const;
 
 private:
     std::string Get(const std::string& path) const;

@@ -19,6 +19,7 @@ Control requests:
                            short-hold (claims more than it sends, then
                            keeps the connection open, silent)
   /count?name=N            how many times /SOD_archive/N was asked for
+  /count                   how many requests came in (other than these two kinds)
 """
 import os
 import socket
@@ -31,6 +32,7 @@ from urllib.parse import parse_qs, urlparse
 root = sys.argv[1]
 modes = {}
 counts = {}
+total = [0]
 lock = threading.Lock()
 
 
@@ -57,8 +59,10 @@ class Handler(BaseHTTPRequestHandler):
             return self.reply(200, b"ok")
         if url.path == "/count":
             with lock:
-                n = counts.get(query["name"][0], 0)
+                n = counts.get(query["name"][0], 0) if "name" in query else total[0]
             return self.reply(200, str(n).encode())
+        with lock:
+            total[0] += 1
         prefix = "/SOD_archive/"
         if not url.path.startswith(prefix):
             return self.reply(404, b"not found")
