@@ -11,6 +11,7 @@
 #include <chrono>
 #include <csignal>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "platform/os/file_system.h"
@@ -92,6 +93,7 @@ struct SMisbehaviour {
     const char* Name;
     const char* Mode;
 };
+void PrintTo(const SMisbehaviour& m, std::ostream* out) { *out << m.Mode; }
 
 class Misbehaving : public ArchiveFaults, public testing::WithParamInterface<SMisbehaviour> {};
 
