@@ -1,8 +1,11 @@
 // Frames read back from real Mesa: background, camera, planets and lights.
 #include <gtest/gtest.h>
 
+#include <GL/glu.h>
+
 #include <cmath>
 
+#include "render/draw_cache.h"
 #include "render/planet_pass.h"
 #include "render/sphere_detail.h"
 #include "tests/render/scene_fixture.h"
@@ -238,6 +241,67 @@ TEST(Planets, WireframeSpheresAndRingsKeepEveryLine)
     }
 }
 
+// The display lists of unit shapes draw what GLU draws shape by shape:
+// spheres of several resolutions and sizes, rings, a light source and
+// arrows, filled and in wireframe, with the axes; and a cache that is full
+// (MaxShapeLists) draws further shapes directly, the same again.
+TEST(Planets, ShapeListsDrawWhatGluDraws)
+{
+    for (const bool wireframe : {false, true}) {
+        const auto render = [wireframe](bool lists, CSceneFixture& scene) {
+            scene.Document.ViewControls.ViewPosition = {6.0, -8.0, 5.0};
+            scene.Document.EnvironmentSettings.AxesDisplay = true;
+            SDrawingSettings& drawing = scene.Document.DrawingSettings;
+            drawing.WireframeMode = wireframe;
+            drawing.VectorsDisplayVelocity = true;
+            drawing.VelocityScaling = 1.0;
+            drawing.VelocityScalingFactor = 4.0;
+            scene.Renderer->SetShapeCache(lists);
+            CPlanet& sun = scene.AddPlanet({0.0, 0.0, 0.0}, 1.0, SMaterial(1.0f, 0.8f, 0.2f, 1.0f));
+            sun.LightSource = true;
+            for (int k = 0; k < 5; ++k) {
+                CPlanet& p = scene.AddPlanet({3.0 * std::cos(k), 3.0 * std::sin(k), 0.4 * k - 1.0}, 0.2 + 0.15 * k,
+                                             GreenMaterial);
+                p.HasRings = k % 2 == 1;
+                p.SphereResolution = 20.0 * k;
+                p.Velocity = {-std::sin(k), std::cos(k), 0.2};
+            }
+            scene.Render();
+        };
+        CSceneFixture listed, direct;
+        render(true, listed);
+        render(false, direct);
+        int differing = 0, inked = 0;
+        for (int y = 0; y < direct.Gl.Height(); ++y) {
+            for (int x = 0; x < direct.Gl.Width(); ++x) {
+                const SPixel a = listed.Gl.Pixel(x, y), b = direct.Gl.Pixel(x, y);
+                inked += b.r + b.g + b.b > 0;
+                differing += std::abs(a.r - b.r) > 24 || std::abs(a.g - b.g) > 24 || std::abs(a.b - b.b) > 24;
+            }
+        }
+        EXPECT_GT(inked, 2000) << wireframe;
+        // Scaling a unit shape rounds a vertex differently from GLU's own
+        // multiplication: an edge pixel here and there.
+        EXPECT_LE(differing, 8) << "wireframe " << wireframe << ": " << differing << " of " << inked;
+    }
+}
+
+TEST(Planets, AFullShapeCacheDrawsFurtherShapesDirectly)
+{
+    CSceneFixture scene;
+    ASSERT_TRUE(scene.Gl.Ok());
+    CDrawCache cache;
+    for (int slices = 3; cache.GetListCount() < CDrawCache::MaxShapeLists; ++slices)
+        for (int stacks = 2; stacks < 12 && cache.GetListCount() < CDrawCache::MaxShapeLists; ++stacks)
+            cache.DrawUnitSphere(slices, stacks, GLU_FILL);
+    EXPECT_EQ(cache.GetListCount(), CDrawCache::MaxShapeLists);
+    cache.DrawUnitSphere(500, 400, GLU_LINE);  // one more form: drawn, not kept
+    EXPECT_EQ(cache.GetListCount(), CDrawCache::MaxShapeLists);
+    EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+    cache.Clear();
+    EXPECT_EQ(cache.GetListCount(), 0u);
+}
+
 TEST(Planets, TinySpheresGetOnlyTheSlicesTheirOutlineNeeds)
 {
     const SSphereTessellation asked{28, 27};
@@ -269,12 +333,25 @@ TEST(Planets, ResolutionAndPixelSizesAreBoundedWhereTheyAreUsed)
     EXPECT_EQ(BoundedPixelSize(-3.0), 1.0f);
     EXPECT_EQ(BoundedPixelSize(std::nan("")), 1.0f);
 
-    // A planet of absurd resolution draws at the bound, and the file's value stays.
+    // A planet of absurd resolution draws at the bound, and the file's value
+    // stays: the picture is that of the largest resolution the bound lets
+    // through (200), which a slightly lower one (150) does not give.
     CSceneFixture scene;
+    scene.Renderer->SetSphereDetail(false);  // no narrowing by the size on screen
     CPlanet& planet = scene.AddPlanet({0.0, 0.0, 0.0}, 1.0, GreenMaterial);
+    auto picture = [&](double resolution) {
+        scene.Document.Planets[0].SphereResolution = resolution;
+        scene.Render();
+        return scene.Gl.Pixels();
+    };
+    const std::vector<std::uint8_t> atBound = picture(200.0);
+    const std::vector<std::uint8_t> lower = picture(150.0);
     planet.SphereResolution = 1e12;
     scene.Render();
     EXPECT_EQ(scene.Document.Planets[0].SphereResolution, 1e12);
+    EXPECT_GT(scene.Gl.CountDiffering(0, 0, scene.Gl.Width(), scene.Gl.Height(), {0, 0, 0, 255}), 300);
+    EXPECT_TRUE(scene.Gl.Pixels() == atBound);
+    EXPECT_FALSE(scene.Gl.Pixels() == lower);
 }
 
 // With the rotating reference frame on, planet 0 is drawn at the origin and
