@@ -9,7 +9,8 @@
 
 #include "model/vector3d.h"
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__)
+// Load-time clones need ELF indirect functions.
+#if defined(__x86_64__) && defined(__ELF__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__)
 #define ZELMORA_FIELD_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define ZELMORA_FIELD_CLONES
