@@ -34,19 +34,6 @@ Window WaitForDialog(Display* display, CProcess& process)
     return w;
 }
 
-void SendDeleteWindow(Display* display, Window w)
-{
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = w;
-    e.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    e.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, w, False, NoEventMask, &e);
-    XSync(display, False);
-}
-
 struct SCancelWay {
     const char* Name;
     bool Escape;  // else the window manager's close (WM_DELETE_WINDOW)

@@ -6,6 +6,11 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <thread>
@@ -21,6 +26,16 @@ const char* const BrightSystem =
     "Planet\r\nName\t\"Sun\"\r\nRadius\t3\r\nMass\t10\r\nLightSource\t1\r\nPosition\t0,0,0\r\n";
 
 void Pause(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
+
+// Clears the window and waits for the saver to draw into it again: proof
+// that it is running and has handled every event sent before.
+bool DrawsAgain(Display* display, Window w, int width, int height)
+{
+    XClearArea(display, w, 0, 0, 0, 0, False);
+    XSync(display, False);
+    if (CountLitPixels(display, w, 0, 0, width, height) > width * height / 50) return false;  // not cleared
+    return WaitForPixels(display, w, 0, 0, width, height, 50, 10);
+}
 
 // An Xvfb, a folder with one system and a private settings store and cache.
 class X11Host : public testing::Test {
@@ -54,10 +69,10 @@ TEST_F(X11Host, DrawsIntoAGivenWindowUntilTerminated)
 {
     const Window w = CreateTestWindow(X(), 200, 150);
     CProcess saver(Saver({"-window-id", std::to_string(w)}), Environment());
-    EXPECT_TRUE(WaitForPixels(X(), w, 0, 0, 200, 150, 200, 20)) << saver.ErrorOutput();
+    ASSERT_TRUE(WaitForPixels(X(), w, 0, 0, 200, 150, 200, 20)) << saver.ErrorOutput();
     // Input does not end a saver in a window it was handed.
-    XdoTool(m_x.Name(), {"mousemove", "100", "100", "click", "1", "key", "a"});
-    Pause(0.3);
+    ASSERT_TRUE(XdoTool(m_x.Name(), {"mousemove", "100", "100", "click", "1", "key", "a"}));
+    EXPECT_TRUE(DrawsAgain(X(), w, 200, 150));
     EXPECT_TRUE(saver.IsRunning());
     saver.Signal(SIGTERM);
     EXPECT_EQ(saver.Wait(10), 0) << saver.ErrorOutput();
@@ -79,7 +94,7 @@ TEST_F(X11Host, RootDrawsIntoTheXScreenSaverWindow)
     char id[32];
     std::snprintf(id, sizeof id, "0x%lx", static_cast<unsigned long>(w));
     CProcess saver(Saver({"-root"}), Environment(id));
-    EXPECT_TRUE(WaitForPixels(X(), w, 0, 0, 160, 120, 100, 20)) << saver.ErrorOutput();
+    ASSERT_TRUE(WaitForPixels(X(), w, 0, 0, 160, 120, 100, 20)) << saver.ErrorOutput();
     // The root window itself stays untouched.
     EXPECT_EQ(CountLitPixels(X(), DefaultRootWindow(X()), 200, 150, 100, 80), 0);
     saver.Signal(SIGTERM);
@@ -111,8 +126,8 @@ protected:
             Pause(0.05);
             w = FindWindowNamed(X(), "Screen Saver");
         }
-        if (w) WaitForPixels(X(), w, 0, 0, 320, 240, 200, 20);
-        Pause(0.2);
+        // Drawing: past its start, with its grabs and its pointer position taken.
+        if (w && !WaitForPixels(X(), w, 0, 0, 320, 240, 200, 20)) return 0;
         return w;
     }
 };
@@ -143,9 +158,9 @@ TEST_F(FullScreen, EndsWhenAnotherWindowTakesTheFocus)
 {
     const Window other = CreateTestWindow(X(), 50, 50);
     CProcess saver(Saver({"/s"}), Environment());
-    ASSERT_NE(Start(saver), 0u) << saver.ErrorOutput();
-    Pause(0.3);
-    EXPECT_TRUE(saver.IsRunning());
+    const Window w = Start(saver);
+    ASSERT_NE(w, 0u) << saver.ErrorOutput();
+    ASSERT_TRUE(DrawsAgain(X(), w, 320, 240));
     XSetInputFocus(X(), other, RevertToParent, CurrentTime);
     XSync(X(), False);
     EXPECT_EQ(saver.Wait(10), 0) << saver.ErrorOutput();
@@ -159,7 +174,7 @@ TEST_F(FullScreen, MotionOfFourPixelsDoesNotEndButFiveDoes)
     ASSERT_NE(w, 0u) << saver.ErrorOutput();
     ASSERT_TRUE(XdoTool(m_x.Name(), {"mousemove", "104", "100"}));
     ASSERT_TRUE(XdoTool(m_x.Name(), {"mousemove", "102", "98"}));
-    Pause(0.5);
+    EXPECT_TRUE(DrawsAgain(X(), w, 320, 240));
     EXPECT_TRUE(saver.IsRunning());
     ASSERT_TRUE(XdoTool(m_x.Name(), {"mousemove", "105", "100"}));
     EXPECT_EQ(saver.Wait(10), 0) << saver.ErrorOutput();
@@ -214,11 +229,16 @@ TEST_F(X11Host, EndsWhenTheProcessThatStartedItEnds)
 {
     const Window w = CreateTestWindow(X(), 120, 90);
     const std::string pidFile = m_folder / "pid";
-    // A shell starts the saver in the background and ends soon after.
-    CProcess shell({"sh", "-c", "\"$0\" -window-id " + std::to_string(w) + " --folder \"$1\" & echo $! > \"$2\"; sleep 1",
-                    ZelmoraPath(), m_folder.Path(), pidFile},
+    const std::string marker = m_folder / "drawing";
+    // A shell starts the saver in the background and ends once the saver draws.
+    CProcess shell({"sh", "-c",
+                    "\"$0\" -window-id " + std::to_string(w) + " --folder \"$1\" & echo $! > \"$2\"; "
+                    "while [ ! -e \"$3\" ]; do sleep 0.05; done",
+                    ZelmoraPath(), m_folder.Path(), pidFile, marker},
                    Environment());
     ASSERT_TRUE(WaitForPixels(X(), w, 0, 0, 120, 90, 50, 20));
+    EXPECT_TRUE(shell.IsRunning());
+    m_folder.WriteFile("drawing", "");
     ASSERT_EQ(shell.Wait(10), 0);
     int pid = 0;
     std::ifstream(pidFile) >> pid;
@@ -251,6 +271,76 @@ TEST_F(X11Host, OwnWindowOpensAndFollowsItsSize)
     EXPECT_TRUE(WaitForPixels(X(), w, 150, 0, 150, 110, 20, 10));
     saver.Signal(SIGTERM);
     EXPECT_EQ(saver.Wait(10), 0);
+}
+
+TEST_F(X11Host, OwnWindowEndsWhenClosed)
+{
+    CProcess saver(Saver({"-window", "-geometry", "160x120"}), Environment());
+    Window w = 0;
+    const auto start = std::chrono::steady_clock::now();
+    while (!w && saver.IsRunning() && std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
+        Pause(0.05);
+        w = FindWindowNamed(X(), "Zelmora");
+    }
+    ASSERT_NE(w, 0u) << saver.ErrorOutput();
+    ASSERT_TRUE(WaitForPixels(X(), w, 0, 0, 160, 120, 100, 20)) << saver.ErrorOutput();
+    SendDeleteWindow(X(), w);
+    EXPECT_EQ(saver.Wait(10), 0) << saver.ErrorOutput();
+    EXPECT_EQ(FindWindowNamed(X(), "Zelmora"), 0u);
+}
+
+// A server on 127.0.0.1 that takes connections and never answers.
+class CSilentServer {
+public:
+    CSilentServer()
+    {
+        m_listener = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(m_listener, 4) != 0 ||
+            getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            throw std::runtime_error("cannot listen on 127.0.0.1");
+        m_port = ntohs(address.sin_port);
+    }
+    ~CSilentServer()
+    {
+        if (m_client >= 0) close(m_client);
+        close(m_listener);
+    }
+    std::string Address() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+    // Waits for a request and returns its first bytes ("" after the time).
+    std::string TakeRequest(double seconds)
+    {
+        pollfd fd{m_listener, POLLIN, 0};
+        if (poll(&fd, 1, static_cast<int>(seconds * 1000)) != 1) return "";
+        m_client = accept(m_listener, nullptr, nullptr);
+        char buffer[256] = {};
+        pollfd in{m_client, POLLIN, 0};
+        if (m_client < 0 || poll(&in, 1, static_cast<int>(seconds * 1000)) != 1) return "";
+        const ssize_t n = read(m_client, buffer, sizeof buffer - 1);
+        return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : "";
+    }
+
+private:
+    int m_listener = -1;
+    int m_client = -1;
+    int m_port = 0;
+};
+
+// A download that hangs does not keep the full-screen saver from ending on
+// input (the server would hold it 15 s before the download gave up).
+TEST_F(FullScreen, InputEndsItDuringADownload)
+{
+    CSilentServer server;
+    ASSERT_TRUE(XdoTool(m_x.Name(), {"mousemove", "100", "100"}));
+    CProcess saver({ZelmoraPath(), "/s", "--archive", server.Address()}, Environment());
+    const std::string request = server.TakeRequest(20);
+    ASSERT_NE(request.find("GET /SOD_archive/"), std::string::npos) << saver.ErrorOutput();
+    ASSERT_NE(FindWindowNamed(X(), "Screen Saver"), 0u);
+    ASSERT_TRUE(XdoTool(m_x.Name(), {"key", "a"}));
+    EXPECT_EQ(saver.Wait(10), 0) << saver.ErrorOutput();
 }
 
 TEST(ZelmoraProgram, ExitStatusWithoutADisplay)

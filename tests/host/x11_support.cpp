@@ -182,3 +182,16 @@ bool XdoTool(const std::string& display, const std::vector<std::string>& argumen
     CProcess tool(all, {{"DISPLAY", display}});
     return tool.Wait(10) == 0;
 }
+
+void SendDeleteWindow(Display* display, Window w)
+{
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, w, False, NoEventMask, &e);
+    XSync(display, False);
+}

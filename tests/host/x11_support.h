@@ -65,5 +65,8 @@ bool WaitForPixels(Display* display, Window window, int x, int y, int width, int
 // The mapped top-level window with this name, or 0.
 Window FindWindowNamed(Display* display, const std::string& name);
 
+// Asks the window's client to close it, as a window manager's close button does.
+void SendDeleteWindow(Display* display, Window w);
+
 // Runs xdotool with the display; true when it succeeded.
 bool XdoTool(const std::string& display, const std::vector<std::string>& arguments);
