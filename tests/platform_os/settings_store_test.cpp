@@ -75,13 +75,26 @@ TEST_P(DamagedStore, ReadsAsMissingValues)
     CTempFolder folder;
     folder.WriteFile("s", GetParam().Text);
     CSettingsStore store(folder / "s");
-    SStoreValue v;
-    EXPECT_EQ(store.ReadValue(Key, "Directory", v), GetParam().HasDirectory);
-    EXPECT_EQ(store.ReadValue(Key, "NumStepsPerFile", v), GetParam().HasSteps);
-    // Writing over a damaged store keeps what could be read.
+    SStoreValue directory, steps;
+    EXPECT_EQ(store.ReadValue(Key, "Directory", directory), GetParam().HasDirectory);
+    EXPECT_EQ(store.ReadValue(Key, "NumStepsPerFile", steps), GetParam().HasSteps);
+    // Writing over a damaged store keeps what could be read, as it was: the
+    // file read anew holds both values that read before, and the new one.
     ASSERT_TRUE(store.WriteValue(Key, "New", Text("x")));
-    EXPECT_EQ(store.ReadValue(Key, "Directory", v), GetParam().HasDirectory);
-    EXPECT_TRUE(store.ReadValue(Key, "New", v));
+    CSettingsStore reread(folder / "s");
+    SStoreValue v;
+    EXPECT_EQ(reread.ReadValue(Key, "Directory", v), GetParam().HasDirectory);
+    if (GetParam().HasDirectory) {
+        EXPECT_EQ(v.Type, directory.Type);
+        EXPECT_EQ(v.Data, directory.Data);
+    }
+    EXPECT_EQ(reread.ReadValue(Key, "NumStepsPerFile", v), GetParam().HasSteps);
+    if (GetParam().HasSteps) {
+        EXPECT_EQ(v.Type, steps.Type);
+        EXPECT_EQ(v.Data, steps.Data);
+    }
+    ASSERT_TRUE(reread.ReadValue(Key, "New", v));
+    EXPECT_EQ(v.Data, "x");
 }
 
 #define HEADER "; Zelmora settings store 1\n[Software\\Quillfen\\Zelmora\\ScreenSaver\\]\n"
