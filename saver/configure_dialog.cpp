@@ -1,6 +1,7 @@
 // The configure dialog's logic.
 #include "saver/configure_dialog.h"
 
+#include "platform/os/file_system.h"
 #include "saver/saver_settings.h"
 #include "saver/saver_state.h"
 
@@ -24,7 +25,7 @@ bool BrowseForDirectory(CConfigureDialog& dialog)
     const std::optional<std::string> chosen = dialog.BrowseForFolder(request);
     if (chosen && !chosen->empty()) {
         g_Settings->Directory = *chosen;
-        if (g_Settings->Directory.back() != '/') g_Settings->Directory += '/';
+        if (g_Settings->Directory.back() != PathSeparator) g_Settings->Directory += PathSeparator;
     }
     if (!g_Settings->Directory.empty()) dialog.SetControlText(IdSelectDirectory, g_Settings->Directory);
     return chosen && !chosen->empty();

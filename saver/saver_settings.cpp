@@ -3,6 +3,7 @@
 
 #include <climits>
 
+#include "platform/os/file_system.h"
 #include "platform/os/settings_store.h"
 
 CSaverSettings* g_Settings = nullptr;
@@ -82,7 +83,8 @@ void ApplySettingsOverrides()
     if (o.Folder) {
         g_Settings->DownloadFromWeb = false;
         g_Settings->Directory = *o.Folder;
-        if (g_Settings->Directory.empty() || g_Settings->Directory.back() != '/') g_Settings->Directory += '/';
+        if (g_Settings->Directory.empty() || g_Settings->Directory.back() != PathSeparator)
+            g_Settings->Directory += PathSeparator;
     }
     if (o.FramesPerSystem) g_Settings->NumStepsPerFile = *o.FramesPerSystem;
     if (o.ArchiveServer) {

@@ -22,7 +22,7 @@ inline constexpr const char* DefaultArchiveServer = "http://www.quillfen.com";
 class CSaverSettings {
 public:
     bool DownloadFromWeb = true;        // daily archive instead of the folder
-    std::string Directory;              // folder of system files, with its final "/"; ""
+    std::string Directory;              // folder of system files, with its final separator; ""
     std::int32_t NumStepsPerFile = 5000;  // frames per system
     CArray<std::string> Files;          // folder playlist (full paths); not stored
     // The daily archive's server, "http://host[:port]" (a bare host means

@@ -131,7 +131,7 @@ std::string ArchiveFileName(std::int32_t daysBack)
 std::string GetCacheFolder()
 {
     if (CacheFolderPath.empty()) {
-        CacheFolderPath = ApplicationDataFolder() + "/Zelmora/";
+        CacheFolderPath = ApplicationDataFolder() + PathSeparator + "Zelmora" + PathSeparator;
         CreateFolder(CacheFolderPath.substr(0, CacheFolderPath.size() - 1));  // a failure shows later
     }
     return CacheFolderPath;

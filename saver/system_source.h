@@ -37,8 +37,8 @@ void LoadNextSystem();
 // the time lies before 1970.
 std::string ArchiveFileName(std::int32_t daysBack);
 
-// The cache folder of the daily archive ($XDG_DATA_HOME/Zelmora/, with its
-// final "/"), computed and created on the first call.
+// The cache folder of the daily archive (the application-data folder +
+// "/Zelmora/", "\\Zelmora\\" on Windows), computed and created on the first call.
 std::string GetCacheFolder();
 
 // The URL of an archive file on a server given as "http://host[:port]",

@@ -14,6 +14,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+const char PathSeparator = '/';
+
 namespace {
 
 std::string HomeFolder()

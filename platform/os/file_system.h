@@ -2,15 +2,21 @@
 // tests, whole-file reading with a size cap, atomic replacement of a file and
 // the wildcard listing behind the saver's folder playlist.
 //
-// Paths are plain byte strings with "/" as separator.
+// Paths are plain byte strings with the platform's separator: "/" on POSIX
+// systems, "\\" on Windows (where they are in the ANSI code page). One
+// implementation per platform: file_system.cpp, file_system_win32.cpp.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <vector>
 
+// The separator that ends a folder path such as the saver's Directory.
+extern const char PathSeparator;
+
 // $XDG_DATA_HOME when set to an absolute path, else $HOME/.local/share (the
-// home folder from the password database when HOME is unset). No final "/".
+// home folder from the password database when HOME is unset); on Windows the
+// user's application-data folder (CSIDL_APPDATA). No final separator.
 std::string ApplicationDataFolder();
 
 // $XDG_CONFIG_HOME when set to an absolute path, else $HOME/.config.
@@ -51,5 +57,6 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes);
 // "*.zlm" gives bare names in the current folder.
 std::vector<std::string> FindFiles(const std::string& pattern);
 
-// True when name matches a file-name pattern by the rules of FindFiles.
+// True when name matches a file-name pattern by the rules of FindFiles on
+// POSIX systems (the POSIX listing's matcher).
 bool MatchesWildcard(const std::string& name, const std::string& pattern);

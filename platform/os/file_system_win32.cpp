@@ -1,0 +1,143 @@
+// Files and folders on Windows: the shell's application-data folder,
+// FindFirstFile/FindNextFile for the playlist, MoveFileEx for replacing a
+// file in one step. Paths are byte strings in the ANSI code page with "\" as
+// separator ("/" is accepted too).
+#include "platform/os/file_system.h"
+
+#include <windows.h>
+#include <shlobj.h>
+
+#include <algorithm>
+#include <cstdio>
+
+const char PathSeparator = '\\';
+
+namespace {
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+DWORD Attributes(const std::string& path) { return ::GetFileAttributesA(path.c_str()); }
+
+std::string WithoutFinalSeparator(std::string path)
+{
+    // "C:\" and "\" keep theirs: they name a root.
+    while (path.size() > 1 && IsSeparator(path.back()) && !(path.size() == 3 && path[1] == ':')) path.pop_back();
+    return path;
+}
+
+bool WriteAll(HANDLE file, const std::string& bytes)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 20));
+        DWORD written = 0;
+        if (!::WriteFile(file, bytes.data() + done, chunk, &written, nullptr) || written == 0) return false;
+        done += written;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string ApplicationDataFolder()
+{
+    char path[MAX_PATH] = "";
+    if (::SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, path) != S_OK) return ".";
+    return WithoutFinalSeparator(path);
+}
+
+std::string ConfigFolder() { return ApplicationDataFolder(); }
+
+bool CreateFolder(const std::string& path)
+{
+    if (path.empty()) return false;
+    const std::string folder = WithoutFinalSeparator(path);
+    if (FolderExists(folder)) return true;
+    // Make each missing ancestor in turn; "C:" and a leading "\\server\share"
+    // are never created.
+    for (std::size_t i = 1; i <= folder.size(); ++i) {
+        if (i < folder.size() && !IsSeparator(folder[i])) continue;
+        const std::string part = folder.substr(0, i);
+        if (part.size() == 2 && part[1] == ':') continue;
+        if (!FolderExists(part)) ::CreateDirectoryA(part.c_str(), nullptr);
+    }
+    return FolderExists(folder);
+}
+
+bool FileExists(const std::string& path)
+{
+    const DWORD a = Attributes(path);
+    return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool FolderExists(const std::string& path)
+{
+    const DWORD a = Attributes(path);
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool ReadWholeFile(const std::string& path, std::string& text, std::size_t maxBytes)
+{
+    text.clear();
+    const HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    bool ok = true;
+    char buffer[65536];
+    for (;;) {
+        DWORD n = 0;
+        if (!::ReadFile(file, buffer, sizeof buffer, &n, nullptr)) {
+            ok = false;
+            break;
+        }
+        if (n == 0) break;
+        if (text.size() + n > maxBytes) {
+            ok = false;
+            break;
+        }
+        text.append(buffer, n);
+    }
+    ::CloseHandle(file);
+    if (!ok) text.clear();
+    return ok;
+}
+
+bool WriteFileAtomically(const std::string& path, const std::string& bytes)
+{
+    // A unique name beside the target: the process and a counter.
+    static unsigned counter = 0;
+    std::string temp;
+    HANDLE file = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
+        char suffix[48];
+        std::snprintf(suffix, sizeof suffix, ".tmp-%lu-%u", ::GetCurrentProcessId(), counter++);
+        temp = path + suffix;
+        file = ::CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS) return false;
+    }
+    if (file == INVALID_HANDLE_VALUE) return false;
+    bool ok = WriteAll(file, bytes) && ::FlushFileBuffers(file);
+    if (!::CloseHandle(file)) ok = false;
+    if (ok && !::MoveFileExA(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) ok = false;
+    if (!ok) ::DeleteFileA(temp.c_str());
+    return ok;
+}
+
+std::vector<std::string> FindFiles(const std::string& pattern)
+{
+    // The folder part ends at the last separator (or the drive's colon), as
+    // FindFirstFile reads the pattern; its matches are names in that folder.
+    std::size_t cut = pattern.find_last_of("\\/");
+    if (cut == std::string::npos && pattern.size() >= 2 && pattern[1] == ':') cut = 1;
+    const std::string folder = cut == std::string::npos ? std::string() : pattern.substr(0, cut + 1);
+
+    std::vector<std::string> paths;
+    WIN32_FIND_DATAA found;
+    const HANDLE search = ::FindFirstFileA(pattern.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return paths;
+    do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) paths.push_back(folder + found.cFileName);
+    } while (::FindNextFileA(search, &found));
+    ::FindClose(search);
+    return paths;
+}

@@ -1,0 +1,101 @@
+// The settings store on Windows: the registry. Values are written under
+// HKEY_CURRENT_USER, which every user may write; a value is read from
+// HKEY_CURRENT_USER and, when it is not there, from HKEY_LOCAL_MACHINE, so
+// that what an administrator or an installer set for the machine applies to
+// every user who has not chosen otherwise. The store's path is unused.
+#include "platform/os/settings_store.h"
+
+#include <windows.h>
+
+namespace {
+
+// RegOpenKeyEx wants no final backslash.
+std::string RegistryKeyPath(const std::string& key)
+{
+    std::string path = key;
+    while (!path.empty() && path.back() == '\\') path.pop_back();
+    return path;
+}
+
+EStoreValueType StoreType(DWORD registryType)
+{
+    switch (registryType) {
+    case REG_SZ: return EStoreValueType::String;
+    case REG_DWORD: return EStoreValueType::Dword;
+    default: return EStoreValueType::Binary;  // anything else is raw bytes to the caller
+    }
+}
+
+DWORD RegistryType(EStoreValueType type)
+{
+    switch (type) {
+    case EStoreValueType::String: return REG_SZ;
+    case EStoreValueType::Dword: return REG_DWORD;
+    case EStoreValueType::Binary: return REG_BINARY;
+    }
+    return REG_BINARY;
+}
+
+// The value under one hive; false when the key or the value is missing or
+// the value is larger than the store reads.
+bool ReadFromHive(HKEY hive, const std::string& key, const std::string& name, SStoreValue& value)
+{
+    HKEY handle = nullptr;
+    if (::RegOpenKeyExA(hive, RegistryKeyPath(key).c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS) return false;
+    DWORD type = 0;
+    DWORD size = 0;
+    bool ok = ::RegQueryValueExA(handle, name.c_str(), nullptr, &type, nullptr, &size) == ERROR_SUCCESS &&
+              size <= CSettingsStore::MaxFileBytes;
+    std::string data;
+    if (ok) {
+        data.resize(size);
+        // The value may change between the two calls; the second says how
+        // much it wrote and fails when the buffer is too small.
+        ok = ::RegQueryValueExA(handle, name.c_str(), nullptr, &type,
+                                reinterpret_cast<BYTE*>(data.data()), &size) == ERROR_SUCCESS;
+        data.resize(size);
+    }
+    ::RegCloseKey(handle);
+    if (!ok) return false;
+    value.Type = StoreType(type);
+    // A string's data normally carries its terminating zero; the store's
+    // strings do not.
+    if (value.Type == EStoreValueType::String && !data.empty() && data.back() == '\0') data.pop_back();
+    value.Data = std::move(data);
+    return true;
+}
+
+}  // namespace
+
+CSettingsStore::CSettingsStore(std::string filePath) : m_path(std::move(filePath)) {}
+
+std::string CSettingsStore::DefaultPath() { return "HKEY_CURRENT_USER"; }
+
+bool CSettingsStore::ReadValue(const std::string& key, const std::string& name, SStoreValue& value) const
+{
+    return ReadFromHive(HKEY_CURRENT_USER, key, name, value) || ReadFromHive(HKEY_LOCAL_MACHINE, key, name, value);
+}
+
+bool CSettingsStore::WriteValue(const std::string& key, const std::string& name, const SStoreValue& value)
+{
+    HKEY handle = nullptr;
+    if (::RegCreateKeyExA(HKEY_CURRENT_USER, RegistryKeyPath(key).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                          KEY_WRITE, nullptr, &handle, nullptr) != ERROR_SUCCESS)
+        return false;
+    std::string data = value.Data;
+    if (value.Type == EStoreValueType::String) data.push_back('\0');
+    const bool ok = data.size() <= MaxFileBytes &&
+                    ::RegSetValueExA(handle, name.c_str(), 0, RegistryType(value.Type),
+                                     reinterpret_cast<const BYTE*>(data.data()), static_cast<DWORD>(data.size())) ==
+                        ERROR_SUCCESS;
+    ::RegCloseKey(handle);
+    return ok;
+}
+
+bool CSettingsStore::WriteValues(const std::string& key,
+                                 const std::vector<std::pair<std::string, SStoreValue>>& values)
+{
+    bool ok = true;
+    for (const auto& [name, value] : values) ok = WriteValue(key, name, value) && ok;
+    return ok;
+}
