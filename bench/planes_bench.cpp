@@ -18,6 +18,7 @@
 #include "model/settings.h"
 #include "platform/gl/allocator_tuning.h"
 #include "platform/gl/egl_context.h"
+#include "render/draw_cache.h"
 #include "render/field_visualizer.h"
 #include "render/solar_plane.h"
 
@@ -113,6 +114,25 @@ void PlaneBenchmark(benchmark::State& state, bool spline)
     RunFrames(state, [&] { DrawSolarPlane(plane, planets, 1.0); });
 }
 
+// Three warped square planes of Resolution 256 (normals z, x, y) with 100
+// planets: past the frame's bounds, so all three are drawn coarser.
+void BM_ThreeFineWarpedPlanes(benchmark::State& state)
+{
+    const CPlanetArray planets = Planets(100);
+    CSolarPlaneArray planes;
+    for (const CVector3D& normal : {CVector3D(0, 0, 1), CVector3D(1, 0, 0), CVector3D(0, 1, 0)}) {
+        CSolarPlane plane;
+        plane.Display = true;
+        plane.Disk = false;
+        plane.Warp = true;
+        plane.Resolution = 256;
+        plane.Normal = normal;
+        planes.Add(plane);
+    }
+    CDrawCache cache;
+    RunFrames(state, [&] { DrawSolarPlanes(planes, planets, 1.0, &cache); });
+}
+
 void BM_WarpedPolarPlane(benchmark::State& state) { PlaneBenchmark(state, false); }
 void BM_WarpedSplinePlane(benchmark::State& state) { PlaneBenchmark(state, true); }
 
@@ -132,6 +152,7 @@ void BM_FieldVisualization(benchmark::State& state)
 BENCHMARK(BM_Clear)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WarpedPolarPlane)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WarpedSplinePlane)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ThreeFineWarpedPlanes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FieldVisualization)
     ->ArgNames({"kind", "planets"})
     ->ArgsProduct({{1, 2, 3, 4}, {1, 10, 50}})
