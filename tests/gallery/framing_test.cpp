@@ -49,6 +49,7 @@ const SPromise Promises[] = {
     // Riding the comet and looking ahead: the sun and the giant come into
     // view and pass behind.
     {"comet-ride",       0.0,   0.3,  0.85},
+    {"double-double",    1.0,   0.4,  0.6},
     {"equipotentials",   1.0,   0.3,  0.45},
     {"field-directions", 1.0,   0.17, 0.35},  // the lattice fills the picture
     {"field-lines",      1.0,   0.4,  0.4},
