@@ -6,6 +6,7 @@
 #include "engine/gravity_kernel.h"
 
 #include "tests/engine/engine_fixture.h"
+#include "tests/engine/pair_loop_variants.h"
 
 namespace {
 
@@ -335,8 +336,9 @@ class CollisionPassTest : public ::testing::TestWithParam<bool> {};
 TEST_P(CollisionPassTest, MergePassMatchesThePairByPairRule)
 {
     const bool trueRadii = GetParam();
-    for (const char* variant : {"baseline", "avx2", "avx512"}) {
-        if (!SetPairLoopVariant(variant)) continue;
+    CPairLoopVariants variants;
+    while (variants.Next()) {
+        const std::string variant = variants.Current();
         SEngineFixture engine, reference;
         for (SEngineFixture* f : {&engine, &reference}) {
             f->Document.SimulationSettings.CollisionsUseTrueRadii = trueRadii;
@@ -355,7 +357,6 @@ TEST_P(CollisionPassTest, MergePassMatchesThePairByPairRule)
             EXPECT_EQ(engine.Planet(i).Radius, reference.Planet(i).Radius) << i;
         }
     }
-    SetPairLoopVariant("avx512") || SetPairLoopVariant("avx2");
 }
 
 // With near-zero masses every touching pair is counted and left as it is,

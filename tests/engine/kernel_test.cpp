@@ -7,6 +7,7 @@
 
 #include "engine/gravity_kernel.h"
 #include "tests/engine/engine_fixture.h"
+#include "tests/engine/pair_loop_variants.h"
 
 namespace {
 
@@ -71,9 +72,9 @@ class PairLoopTest : public ::testing::TestWithParam<SKernelCase> {};
 TEST_P(PairLoopTest, AgreesWithTheForceLawInEveryVariant)
 {
     const SKernelCase& c = GetParam();
-    const std::string original = PairLoopVariant();
-    for (const char* variant : {"baseline", "avx2", "avx512"}) {
-        if (!SetPairLoopVariant(variant)) continue;
+    CPairLoopVariants variants;
+    while (variants.Next()) {
+        const std::string variant = variants.Current();
         for (int count : {1, 2, 9, 37}) {
             SEngineFixture f;
             f.Document.SimulationSettings.DistanceExponent = c.exponent;
@@ -87,14 +88,13 @@ TEST_P(PairLoopTest, AgreesWithTheForceLawInEveryVariant)
             f.Engine.ComputeAccelerations(out);
             ASSERT_EQ(out.GetSize(), expected.size());
             for (std::size_t i = 0; i < expected.size(); ++i) {
-                const std::string what = std::string(variant) + " n=" + std::to_string(count) + " planet " +
+                const std::string what = variant + " n=" + std::to_string(count) + " planet " +
                                          std::to_string(i);
                 // Below about 1e-290 the terms lose digits as subnormal numbers.
                 ExpectNear(out[i], expected[i], 1e-14 * scale[i] + 1e-290, what);
             }
         }
     }
-    SetPairLoopVariant(original.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PairLoopTest,
