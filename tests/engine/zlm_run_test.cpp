@@ -304,6 +304,18 @@ TEST(ZlmRun, NonFiniteNumbersAreNull)
     EXPECT_EQ(out["steps"].Value, 3);
 }
 
+// Names are JSON strings whatever bytes they hold: backslashes and control
+// characters escaped, valid UTF-8 kept, any other byte taken as Latin-1.
+// The reader here refuses raw control characters and bad UTF-8.
+TEST(ZlmRun, NamesAreEscapedIntoValidJson)
+{
+    const SJson out = RunJson("run " + Data + "names.zlm --steps 0 --json");
+    ASSERT_EQ(out["planets"].Items.size(), 3u);
+    EXPECT_EQ(out["planets"][0]["name"].Text, "back\\slash\\");
+    EXPECT_EQ(out["planets"][1]["name"].Text, "bell\x07tab\x09unit\x1f" "del\x7f");
+    EXPECT_EQ(out["planets"][2]["name"].Text, "Latin-1 caf\xc3\xa9, cut \xc3\xa2\xc2\x82, fine \xc3\xbc");
+}
+
 TEST(ZlmRun, TableByDefault)
 {
     const SRun run = RunZlm("run " + Data + "two_planets.zlm --steps 5");
