@@ -6,6 +6,7 @@
 #include "platform/gl/allocator_tuning.h"
 #include "platform/gl/x11_window_context.h"
 #include "saver/frame_driver.h"
+#include "saver/saver_state.h"
 #include "saver/system_source.h"
 
 #include <GL/gl.h>
@@ -28,7 +29,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How often the free pages of the heap go back to the system.
+// How often the free pages of the heap go back to the system at the least.
 constexpr std::chrono::seconds HeapTrimPeriod{10};
 
 // Pointer motion beyond this many pixels (|dx| + |dy|) ends the full-screen saver.
@@ -479,7 +480,9 @@ void CHost::Loop()
         const Clock::time_point now = Clock::now();
         if (m_window.TimerOn && now >= nextTick) {
             ScreenSaverProc(m_window, ESaverMessage::Timer);
-            if (Clock::now() - lastTrim >= HeapTrimPeriod) {
+            // Also right after a tick that took a system up: the old system's
+            // memory has just been freed.
+            if (FramesShown == 1 || Clock::now() - lastTrim >= HeapTrimPeriod) {
                 ReleaseFreeHeapPages();
                 lastTrim = Clock::now();
             }
