@@ -314,7 +314,7 @@ TEST_F(FrameDriver, NotANumberSpeedAndSystemsKeepRunning)
     ASSERT_EQ(g_Document->Engine.StepCount, 1);
     g_Document->SimulationSettings.AnimationSpeed = std::numeric_limits<double>::quiet_NaN();
     // A NaN speed runs no iterations; the frame is still drawn.
-    FramesShown = -100;
+    FramesShown = -100;  // no change of system during these ticks
     Tick(3);
     EXPECT_EQ(g_Document->Engine.StepCount, 1);
     EXPECT_EQ(m_surface.Swaps, 4);
