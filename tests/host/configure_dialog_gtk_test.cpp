@@ -15,7 +15,6 @@
 #include <gtk/gtk.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <unistd.h>
 
 #include "tests/host/x11_support.h"
@@ -120,9 +119,20 @@ gboolean WalkStep(gpointer data)
 {
     SWalk& walk = *static_cast<SWalk*>(data);
     if (std::chrono::steady_clock::now() - walk.Start > std::chrono::seconds(30)) {
+        // Stuck: cancel whatever dialog is up, then end the dialog's loop.
         walk.TimedOut = true;
-        std::fprintf(stderr, "the folder chooser walk timed out at step %d\n", walk.Step);
-        std::_Exit(3);
+        bool dialogShown = false;
+        GList* windows = gtk_window_list_toplevels();
+        for (GList* l = windows; l; l = l->next) {
+            if (GTK_IS_DIALOG(l->data) && gtk_widget_get_mapped(GTK_WIDGET(l->data))) {
+                gtk_dialog_response(GTK_DIALOG(l->data), GTK_RESPONSE_CANCEL);
+                dialogShown = true;
+            }
+        }
+        g_list_free(windows);
+        if (dialogShown) return G_SOURCE_CONTINUE;
+        gtk_main_quit();
+        return G_SOURCE_REMOVE;
     }
     switch (walk.Step) {
     case 0:  // the dialog is up: open the folder chooser
@@ -190,6 +200,7 @@ TEST(ConfigureDialogGtk, InvalidPathWarningNamesTheTypedText)
     g_timeout_add(100, WalkStep, &walk);
     EXPECT_EQ(RunConfigureDialog(), 0);
     ReleaseGlobals();
+    EXPECT_FALSE(walk.TimedOut) << "stuck at step " << walk.Step;
     EXPECT_EQ(walk.Step, 4);
     EXPECT_EQ(walk.WarningTitle, "Invalid path");
     EXPECT_EQ(walk.WarningText, "The directory name 'zz-no-such-folder' is not valid.");
