@@ -11,6 +11,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/gl/window_config_choice.h"
+
 #ifndef EGL_PLATFORM_SURFACELESS_MESA
 #define EGL_PLATFORM_SURFACELESS_MESA 0x31DD
 #endif
@@ -164,20 +166,20 @@ bool ChooseX11Config(EGLDisplay display, unsigned long visualId, EGLConfig& chos
     }
     std::vector<EGLConfig> configs(static_cast<std::size_t>(count));
     eglChooseConfig(display, attributes, configs.data(), count, &count);
-    bool found = false;
-    for (int pass = 0; pass < 2 && !found; ++pass) {
-        for (EGLint i = 0; i < count && !found; ++i) {
-            EGLint visual = 0, alpha = 0;
+    const int index = ChooseWindowConfig(
+        count, visualId,
+        [&](int i) {
+            EGLint visual = 0;
             eglGetConfigAttrib(display, configs[i], EGL_NATIVE_VISUAL_ID, &visual);
+            return static_cast<unsigned long>(visual);
+        },
+        [&](int i) {
+            EGLint alpha = 0;
             eglGetConfigAttrib(display, configs[i], EGL_ALPHA_SIZE, &alpha);
-            const bool match = visualId != 0 ? static_cast<unsigned long>(visual) == visualId
-                                             : visual != 0 && (pass == 1 || alpha == 0);
-            if (match) {
-                chosen = configs[i];
-                found = true;
-            }
-        }
-    }
+            return alpha;
+        });
+    const bool found = index >= 0;
+    if (found) chosen = configs[index];
     if (!found) error = "no EGL configuration renders to this window's visual";
     return found;
 }

@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "platform/gl/window_config_choice.h"
+
 struct CGlxContext::SImpl {
     Display* display = nullptr;
     GLXContext context = nullptr;
@@ -58,20 +60,20 @@ bool ChooseConfig(Display* display, unsigned long visualId, GLXFBConfig& chosen,
         error = "no GLX configuration with RGB, a 24-bit depth buffer and double buffering";
         return false;
     }
-    bool found = false;
-    for (int pass = 0; pass < 2 && !found; ++pass) {
-        for (int i = 0; i < count && !found; ++i) {
-            int visual = 0, alpha = 0;
+    const int index = ChooseWindowConfig(
+        count, visualId,
+        [&](int i) {
+            int visual = 0;
             glXGetFBConfigAttrib(display, configs[i], GLX_VISUAL_ID, &visual);
+            return static_cast<unsigned long>(visual);
+        },
+        [&](int i) {
+            int alpha = 0;
             glXGetFBConfigAttrib(display, configs[i], GLX_ALPHA_SIZE, &alpha);
-            const bool match = visualId != 0 ? static_cast<unsigned long>(visual) == visualId
-                                             : visual != 0 && (pass == 1 || alpha == 0);
-            if (match) {
-                chosen = configs[i];
-                found = true;
-            }
-        }
-    }
+            return alpha;
+        });
+    const bool found = index >= 0;
+    if (found) chosen = configs[index];
     XFree(configs);
     if (!found) error = "no GLX configuration renders to this window's visual";
     return found;
