@@ -115,6 +115,12 @@ void CSimulationEngine::ComputeAccelerations(CVector3DArray& out)
     }
 }
 
+// r^e. With the usual exponent 2 this is r r, as in the pair loop: exact, so
+// the same on every system, where the C libraries' pow(r, 2) are not all
+// exact (glibc's is off by one unit in the last place about once in a
+// thousand, mingw-w64's never), which made Linux and Windows runs differ.
+static double DistancePower(double r, double e) { return e == 2.0 ? r * r : std::pow(r, e); }
+
 CVector3D CSimulationEngine::PairForce(const CPlanet& a, const CPlanet& b)
 {
     if (m_simulation.CollisionType == 2 && Overlap(a, b, false)) return CVector3D();
@@ -122,7 +128,7 @@ CVector3D CSimulationEngine::PairForce(const CPlanet& a, const CPlanet& b)
     CVector3D u = d;
     if (!u.Normalize()) return CVector3D();
     const double r = d.Length();
-    const double k = std::fabs(a.Mass * b.Mass) * m_simulation.G / std::pow(r, m_simulation.DistanceExponent);
+    const double k = std::fabs(a.Mass * b.Mass) * m_simulation.G / DistancePower(r, m_simulation.DistanceExponent);
     const double sa = a.Mass >= 0.0 ? 1.0 : -1.0;
     const double sb = b.Mass >= 0.0 ? 1.0 : -1.0;
     return u * (k * (sa * sb));
@@ -134,7 +140,7 @@ CVector3D CSimulationEngine::FieldAt(const CVector3D& point, const CPlanet& body
     CVector3D u = d;
     if (!u.Normalize()) return CVector3D();
     const double r = d.Length();
-    return u * (m_simulation.G * body.Mass / std::pow(r, m_simulation.DistanceExponent));
+    return u * (m_simulation.G * body.Mass / DistancePower(r, m_simulation.DistanceExponent));
 }
 
 CVector3D CSimulationEngine::FieldOfPlanets(const CVector3D& point, const CPlanetArray& planets) const

@@ -130,19 +130,24 @@ gallery_ok() {
 check "screenshot shows a gallery system" gallery_ok
 
 echo "== zlm.exe gives the Linux zlm's bytes"
-same_output() {  # same_output COMMAND: zlm.exe and the Linux zlm on every gallery system
+# same_output COMMAND [OPTION...]: zlm.exe and the Linux zlm on every gallery
+# system give the same bytes and the same exit status. With FILTER set, both
+# outputs pass through that sed script first.
+same_output() {
   local f name bad=0
   for f in "${gallery[@]}"; do
     name=$(basename "$f")
     cp "$f" "$work/$name"
-    "$linux_zlm" "$1" "$work/$name" >"$work/linux.out" 2>/dev/null
+    "$linux_zlm" "$1" "$work/$name" "${@:2}" >"$work/linux.out" 2>/dev/null
     local linux_rc=$?
-    wine "$prog/zlm.exe" "$1" "Z:$work/$name" >"$work/windows.out" 2>/dev/null
+    wine "$prog/zlm.exe" "$1" "Z:$work/$name" "${@:2}" >"$work/windows.out" 2>/dev/null
     local windows_rc=$?
     # Both name the file as given; give both the same name to compare.
     sed -i "s|Z:$work/|$work/|g" "$work/windows.out"
+    if [ -n "${FILTER:-}" ]; then sed -i "$FILTER" "$work/linux.out" "$work/windows.out"; fi
     if [ $linux_rc -ne $windows_rc ] || ! cmp -s "$work/linux.out" "$work/windows.out"; then
-      echo "     $1 $name differs (exit $linux_rc on Linux, $windows_rc on Windows)"
+      echo "     $* $name differs (exit $linux_rc on Linux, $windows_rc on Windows)"
+      diff "$work/linux.out" "$work/windows.out" | head -n 4 | cut -c1-160 | sed 's/^/     /'
       bad=1
     fi
   done
@@ -150,6 +155,11 @@ same_output() {  # same_output COMMAND: zlm.exe and the Linux zlm on every galle
 }
 check "zlm.exe check matches on the gallery" same_output check
 check "zlm.exe normalize matches on the gallery" same_output normalize
+# Every body's state, the collisions and the frames recorded are the same;
+# the rotating frame's latest angle comes from the C library's acos, which
+# rounds differently on Windows now and then, so its digits are left out.
+FILTER='s/"angle": [-0-9.e+]*/"angle": _/' \
+  check "zlm.exe run --json matches on the gallery (500 steps)" same_output run --steps 500 --json
 normalize_to_file() {
   local f=${gallery[0]}
   "$linux_zlm" normalize "$f" -o "$work/linux.zlm" &&
