@@ -67,14 +67,15 @@ VIAddVersionKey "LegalCopyright" "${PUBLISHER}"
 !insertmacro MUI_PAGE_WELCOME
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
-; The finish page's second check box makes Zelmora the current screen saver.
-!define MUI_FINISHPAGE_SHOWREADME ""
-!define MUI_FINISHPAGE_SHOWREADME_TEXT "Make Zelmora my screen saver"
-!define MUI_FINISHPAGE_SHOWREADME_FUNCTION MakeCurrentSaver
+; The finish page's first check box (checked) makes Zelmora the current
+; screen saver; the second opens the Screen Saver Settings.
 !define MUI_FINISHPAGE_RUN
-!define MUI_FINISHPAGE_RUN_NOTCHECKED
-!define MUI_FINISHPAGE_RUN_TEXT "Open the Screen Saver Settings"
-!define MUI_FINISHPAGE_RUN_FUNCTION OpenSaverSettings
+!define MUI_FINISHPAGE_RUN_TEXT "Make Zelmora my screen saver"
+!define MUI_FINISHPAGE_RUN_FUNCTION MakeCurrentSaver
+!define MUI_FINISHPAGE_SHOWREADME ""
+!define MUI_FINISHPAGE_SHOWREADME_NOTCHECKED
+!define MUI_FINISHPAGE_SHOWREADME_TEXT "Open the Screen Saver Settings"
+!define MUI_FINISHPAGE_SHOWREADME_FUNCTION OpenSaverSettings
 !insertmacro MUI_PAGE_FINISH
 
 !insertmacro MUI_UNPAGE_CONFIRM

@@ -224,5 +224,29 @@ check "uninstaller /S exits 0" uninstaller
 check "no Program Files\\Zelmora folder" test ! -e "$prog"
 check "no machine-wide settings key" bash -c "! wine reg query 'HKLM\\Software\\Quillfen' /reg:64 >/dev/null 2>&1"
 
+echo "== setup with its pages: Enter on each, the saver box left checked"
+wine reg delete "$desktop_key" /v SCRNSAVE.EXE /f >/dev/null 2>&1
+window_shows() {  # window_shows TITLE: waits up to 20 s for a window of that title
+  local _
+  for _ in $(seq 40); do xwininfo -root -tree 2>/dev/null | grep -q "\"$1\"" && return 0; sleep 0.5; done
+  return 1
+}
+pages() {
+  wine "$setup" >/dev/null 2>&1 &
+  local pid=$! _
+  window_shows "Zelmora Setup" || { echo "     no setup window"; kill $pid; return 1; }
+  sleep 1; xdotool key Return   # welcome: Next
+  sleep 1; xdotool key Return   # folder: Install
+  for _ in $(seq 40); do [ -f "$prog/Uninstall.exe" ] && break; sleep 0.5; done
+  sleep 2; xdotool key Return   # finish: Finish
+  for _ in $(seq 40); do kill -0 $pid 2>/dev/null || break; sleep 0.5; done
+  kill -0 $pid 2>/dev/null && { echo "     setup did not end"; kill $pid; return 1; }
+  wineserver -w
+}
+check "setup runs through its pages" pages
+check "the installed files are there" test -f "$c/windows/system32/Zelmora.scr" -a -f "$prog/zlm.exe"
+check "the finish page made Zelmora the current screen saver" \
+  is "$(regval "$desktop_key" SCRNSAVE.EXE)" 'C:\windows\system32\Zelmora.scr'
+
 echo "installer: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
