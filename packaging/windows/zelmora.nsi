@@ -5,6 +5,7 @@
 ;   format.md         the guide for people who write systems
 ;   zlm.exe           the tool for system files
 ;   Uninstall.exe     registered in Add/Remove Programs
+;   gallery-files.txt the gallery's file names, for the uninstaller
 ;
 ; Machine-wide saver defaults go to HKLM\Software\Quillfen\Zelmora\ScreenSaver,
 ; each only where no string value exists: Directory (the gallery folder, with
@@ -44,6 +45,7 @@ ManifestDPIAware true
 !define SETTINGS_KEY "Software\Quillfen\Zelmora\ScreenSaver"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Zelmora"
 !define DESKTOP_KEY "Control Panel\Desktop"
+!define GALLERY_LIST "gallery-files.txt"
 
 Name "${PRODUCT}"
 OutFile "${ZELMORA_OUTPUT}"
@@ -129,6 +131,12 @@ Section "Zelmora" SecMain
   SetOutPath "$INSTDIR\systems"
   !insertmacro InstallGallery
   SetOutPath "$INSTDIR"
+  ; The names of the gallery's files, added to those of earlier installs, so
+  ; that the uninstaller also removes a system an older version installed.
+  FileOpen $9 "$INSTDIR\${GALLERY_LIST}" a
+  FileSeek $9 0 END
+  !insertmacro RecordGallery $9
+  FileClose $9
 
   WriteUninstaller "$INSTDIR\Uninstall.exe"
   ; A reinstall keeps the notes of what an earlier setup wrote.
@@ -142,6 +150,8 @@ Section "Zelmora" SecMain
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
   ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
+  ${GetSize} "$SYSDIR" "/M=Zelmora.scr /S=0K /G=0" $3 $1 $2
+  IntOp $0 $0 + $3
   IntFmt $0 "0x%08X" $0
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" $0
 
@@ -192,6 +202,44 @@ FunctionEnd
   ${EndIf}
 !macroend
 
+; $0: a line of the gallery list, without its line end. $1: "1" when it is a
+; plain file name ending in .zlm (no folder, no drive), else "0".
+Function un.GalleryName
+  StrCpy $1 0
+  ${DoWhile} $0 != ""
+    StrCpy $2 $0 1 -1
+    ${If} $2 == "$\r"
+    ${OrIf} $2 == "$\n"
+      StrCpy $0 $0 -1
+    ${Else}
+      ${Break}
+    ${EndIf}
+  ${Loop}
+  StrLen $3 $0
+  ${If} $3 < 5
+    Return
+  ${EndIf}
+  StrCpy $2 $0 "" -4
+  ${If} $2 != ".zlm"
+    Return
+  ${EndIf}
+  StrCpy $2 $0 1
+  ${If} $2 == "."
+    Return
+  ${EndIf}
+  StrCpy $4 0
+  ${DoWhile} $4 < $3
+    StrCpy $2 $0 1 $4
+    ${If} $2 == "\"
+    ${OrIf} $2 == "/"
+    ${OrIf} $2 == ":"
+      Return
+    ${EndIf}
+    IntOp $4 $4 + 1
+  ${Loop}
+  StrCpy $1 1
+FunctionEnd
+
 ; Removes exactly what setup installed. A user's settings (HKEY_CURRENT_USER),
 ; the archive cache in the application-data folder and any file a user put in
 ; the gallery folder stay where they are; so do folders that are not empty.
@@ -202,6 +250,23 @@ Section "Uninstall"
   Delete "$INSTDIR\zlm.exe"
   Delete "$INSTDIR\format.md"
   !insertmacro UninstallGallery
+  ClearErrors
+  FileOpen $9 "$INSTDIR\${GALLERY_LIST}" r
+  ${IfNot} ${Errors}
+    ${Do}
+      ClearErrors
+      FileRead $9 $0
+      ${If} ${Errors}
+        ${Break}
+      ${EndIf}
+      Call un.GalleryName
+      ${If} $1 == 1
+        Delete "$INSTDIR\systems\$0"
+      ${EndIf}
+    ${Loop}
+    FileClose $9
+  ${EndIf}
+  Delete "$INSTDIR\${GALLERY_LIST}"
   RMDir "$INSTDIR\systems"
 
   !insertmacro RemoveDefault "Directory"

@@ -199,17 +199,24 @@ appdata=$(wine cmd /c echo %APPDATA% 2>/dev/null | tr -d '\r')
 cache=$(winepath -u "$appdata" 2>/dev/null)/Zelmora
 mkdir -p "$cache" && echo cached >"$cache/09-17-2005.zlm"
 echo mine >"$prog/systems/my-own.zlm"
+# A system that an older version installed and this one does not, and a line
+# that names a file outside the gallery folder, which is never followed.
+echo old >"$prog/systems/older-version.zlm"
+echo keep >"$prog/keep-me.zlm"
+printf 'older-version.zlm\r\n..\\keep-me.zlm\r\n' >>"$prog/gallery-files.txt"
 uninstaller() { wine "$prog/Uninstall.exe" /S >/dev/null 2>&1; wineserver -w; }
 check "uninstaller /S exits 0" uninstaller
 check "Zelmora.scr removed" test ! -e "$c/windows/system32/Zelmora.scr"
 installed_gone() {
   local f left=0
   for f in "${gallery[@]}"; do [ -e "$prog/systems/$(basename "$f")" ] && { echo "     left: $f"; left=1; }; done
-  for f in zlm.exe format.md Uninstall.exe; do [ -e "$prog/$f" ] && { echo "     left: $f"; left=1; }; done
+  for f in zlm.exe format.md Uninstall.exe gallery-files.txt; do [ -e "$prog/$f" ] && { echo "     left: $f"; left=1; }; done
   return $left
 }
 check "every installed file removed" installed_gone
 check "the user's own system stays" test -f "$prog/systems/my-own.zlm"
+check "a system an older version installed is removed" test ! -e "$prog/systems/older-version.zlm"
+check "a name outside the gallery folder is not followed" test -f "$prog/keep-me.zlm"
 check "the archive cache stays" test -f "$cache/09-17-2005.zlm"
 check "the user's settings stay" is "$(regval "$user_key" DownloadFromWeb)" true
 check "the administrator's Directory stays" is "$(regval "$saver_key" Directory)" 'C:\Systems\'
@@ -217,12 +224,25 @@ check "the DownloadFromWeb default setup wrote is removed" test -z "$(regval "$s
 check "Add/Remove Programs entry removed" bash -c "! wine reg query '$uninstall_key' /reg:64 >/dev/null 2>&1"
 
 echo "== uninstall of an untouched install leaves nothing"
-rm -f "$prog/systems/my-own.zlm"
+rm -f "$prog/systems/my-own.zlm" "$prog/keep-me.zlm"
 wine reg delete "$saver_key" /v Directory /f /reg:64 >/dev/null 2>&1
 check "setup /S exits 0" run_wine "$setup" /S
 check "uninstaller /S exits 0" uninstaller
 check "no Program Files\\Zelmora folder" test ! -e "$prog"
 check "no machine-wide settings key" bash -c "! wine reg query 'HKLM\\Software\\Quillfen' /reg:64 >/dev/null 2>&1"
+
+echo "== the zip"
+zip_holds() {
+  local zip f
+  zip=$(ls "$build"/Zelmora-*-windows.zip 2>/dev/null | head -n 1)
+  [ -n "$zip" ] || { echo "     no Zelmora-VERSION-windows.zip"; return 1; }
+  mkdir -p "$work/zip" && python3 -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1]).extractall(sys.argv[2])' "$zip" "$work/zip" || return 1
+  for f in "${gallery[@]}"; do cmp -s "$f" "$work/zip/Zelmora/systems/$(basename "$f")" || { echo "     $(basename "$f")"; return 1; }; done
+  [ "$(ls "$work/zip/Zelmora/systems" | wc -l)" -eq "${#gallery[@]}" ] &&
+    [ -s "$work/zip/Zelmora/format.md" ] &&
+    [ "$(head -c 2 "$work/zip/Zelmora/Zelmora.scr")" = MZ ]
+}
+check "the zip holds Zelmora.scr, the format guide and exactly the gallery" zip_holds
 
 echo "== setup with its pages: Enter on each, the saver box left checked"
 wine reg delete "$desktop_key" /v SCRNSAVE.EXE /f >/dev/null 2>&1
