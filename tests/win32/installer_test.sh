@@ -74,24 +74,36 @@ regset() { wine reg add "$1" /v "$2" /t REG_SZ /d "$3" /f /reg:64 >/dev/null 2>&
 is() { [ "$1" = "$2" ] || { echo "     got \"$1\", expected \"$2\""; return 1; }; }
 run_wine() { wine "$@" >/dev/null 2>&1; local rc=$?; wineserver -w; return $rc; }
 
-# screenshot OUT: starts the installed saver full screen, waits for its
-# window and a few seconds of frames, takes the screen, ends the saver with
-# a key and prints the picture's figures (width height lit coloured colours).
-screenshot() {
+# watch_saver EXPECT: starts the installed saver full screen and takes the
+# screen once a second (from 3 s after its window appears, for up to 30 s)
+# until `EXPECT LIT COLOURED` holds; then ends the saver with a key. Prints
+# the last picture's figures (width height lit coloured colours) and fails
+# when the expectation never held.
+watch_saver() {
   wine 'C:\windows\system32\Zelmora.scr' /s >/dev/null 2>&1 &
-  local saver=$! found=""
+  local saver=$! found="" met="" figures="" _
   for _ in $(seq 60); do
     xwininfo -root -tree 2>/dev/null | grep -q '"Screen Saver"' && { found=1; break; }
     sleep 0.5
   done
-  [ -n "$found" ] && sleep 4
-  xwd -root -silent >"$1" 2>/dev/null
+  if [ -n "$found" ]; then
+    sleep 3
+    for _ in $(seq 30); do
+      xwd -root -silent >"$work/screen.xwd" 2>/dev/null
+      figures=$(python3 "$here/xwd_picture.py" stats "$work/screen.xwd") || figures="0 0 0 0 0"
+      local lit coloured
+      read -r _ _ lit coloured _ <<<"$figures"
+      "$1" "$lit" "$coloured" && { met=1; break; }
+      sleep 1
+    done
+  fi
   xdotool key space >/dev/null 2>&1
   for _ in $(seq 20); do kill -0 "$saver" 2>/dev/null || break; sleep 0.5; done
   kill "$saver" 2>/dev/null
   wineserver -w
   [ -n "$found" ] || { echo "     the saver window did not appear"; return 1; }
-  python3 "$here/xwd_picture.py" stats "$1"
+  echo "     screen: $figures (width height lit coloured colours)"
+  [ -n "$met" ]
 }
 
 gallery=("$root"/systems/*.zlm)
@@ -119,15 +131,11 @@ check "nothing written for the user" test -z "$(regval "$user_key" Directory)$(r
 check "a silent install leaves the current screen saver alone" test -z "$(regval "$desktop_key" SCRNSAVE.EXE)"
 
 echo "== the installed saver plays the gallery"
-gallery_ok() {
-  local figures
-  figures=$(screenshot "$work/gallery.xwd") || return 1
-  echo "     screen: $figures (width height lit coloured colours)"
-  read -r _ _ lit coloured _ <<<"$figures"
-  # Lit, coloured bodies: not a black screen, not stars and grey text alone.
-  [ "$lit" -gt 2000 ] && [ "$coloured" -gt 100 ]
-}
-check "screenshot shows a gallery system" gallery_ok
+# Lit, coloured bodies: not a black screen, not stars and grey text alone.
+shows_system() { [ "$1" -gt 2000 ] && [ "$2" -gt 100 ]; }
+# Stars, axes and the status line, but no system: nothing coloured.
+shows_no_system() { [ "$1" -gt 200 ] && [ "$2" -lt 20 ]; }
+check "screenshot shows a gallery system" watch_saver shows_system
 
 echo "== zlm.exe gives the Linux zlm's bytes"
 # same_output COMMAND [OPTION...]: zlm.exe and the Linux zlm on every gallery
@@ -184,15 +192,7 @@ check "the user's DownloadFromWeb stays" is "$(regval "$user_key" DownloadFromWe
 check "the administrator's Directory stays" is "$(regval "$saver_key" Directory)" 'C:\Systems\'
 check "/SETSAVER makes Zelmora the current screen saver" \
   is "$(regval "$desktop_key" SCRNSAVE.EXE)" 'C:\windows\system32\Zelmora.scr'
-user_wins() {
-  local figures
-  figures=$(screenshot "$work/archive.xwd") || return 1
-  echo "     screen: $figures (width height lit coloured colours)"
-  read -r _ _ lit coloured _ <<<"$figures"
-  # Stars, axes and the status line, but no system: nothing coloured.
-  [ "$lit" -gt 200 ] && [ "$coloured" -lt 20 ]
-}
-check "the user's setting wins on screen (no system from the archive)" user_wins
+check "the user's setting wins on screen (no system from the archive)" watch_saver shows_no_system
 
 echo "== silent uninstall"
 appdata=$(wine cmd /c echo %APPDATA% 2>/dev/null | tr -d '\r')
