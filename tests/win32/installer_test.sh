@@ -54,7 +54,8 @@ xvfb_pid=$!
 exec 7>&-
 for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || fatal "Xvfb did not start"
-export DISPLAY=:$(head -n 1 "$work/display")
+DISPLAY=:$(head -n 1 "$work/display")
+export DISPLAY
 
 wineboot -i >/dev/null 2>&1
 wineserver -w
