@@ -1,30 +1,25 @@
 // HTTP GET through WinINet, for the saver's daily archive on Windows.
 //
-// The system's pre-configured proxy settings apply. Each wait for a
-// connection or for data is bounded by WinINet's own timeouts; the whole
-// transfer is bounded between reads, and ShouldAbort is asked between reads.
-// A body shorter than its Content-Length is a broken transfer.
+// The system's pre-configured proxy settings apply. The transfer runs on a
+// worker thread while the caller watches the clock: WinINet's own timeouts
+// are set too, but not every WinINet honours them while it waits for the
+// response headers (Wine's does not), so the caller closes the handles,
+// (and leaves the worker behind where that does not end its blocking call)
+// when no byte has come for the stall time, when the whole transfer is over
+// its time or when ShouldAbort says so. A body shorter than its Content-Length is a broken transfer.
 #include "platform/os/http_client.h"
 
 #include <windows.h>
 #include <wininet.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 namespace {
-
-// Closes a WinINet handle when it goes out of scope.
-struct SInternetHandle {
-    HINTERNET Handle = nullptr;
-    explicit SInternetHandle(HINTERNET h) : Handle(h) {}
-    SInternetHandle(const SInternetHandle&) = delete;
-    SInternetHandle& operator=(const SInternetHandle&) = delete;
-    ~SInternetHandle()
-    {
-        if (Handle) ::InternetCloseHandle(Handle);
-    }
-};
 
 bool IsHttpUrl(const std::string& url)
 {
@@ -56,72 +51,76 @@ long long NumberHeader(HINTERNET request, DWORD header)
 
 std::string LastErrorText(const char* what) { return std::string(what) + " (error " + std::to_string(::GetLastError()) + ")"; }
 
-}  // namespace
+using Clock = std::chrono::steady_clock;
 
-SHttpResponse HttpGet(const std::string& url, const SHttpOptions& options)
+// What the worker and the caller share. The worker owns the transfer; the
+// caller may close the session to end it.
+struct STransfer {
+    std::mutex Mutex;
+    std::condition_variable Changed;
+    bool Done = false;
+    Clock::time_point LastProgress = Clock::now();
+    bool Responded = false;  // the response headers have come
+    HINTERNET Session = nullptr;
+    bool SessionClosed = false;
+    SHttpResponse Response;
+
+    void CloseSession()
+    {
+        std::lock_guard<std::mutex> lock(Mutex);
+        if (Session && !SessionClosed) ::InternetCloseHandle(Session);
+        SessionClosed = true;
+    }
+};
+
+void Progress(STransfer& t)
+{
+    std::lock_guard<std::mutex> lock(t.Mutex);
+    t.LastProgress = Clock::now();
+    t.Responded = true;
+}
+
+// The request itself, on the worker thread.
+SHttpResponse Transfer(STransfer& t, const std::string& url, const SHttpOptions& options)
 {
     SHttpResponse response;
-    if (!IsHttpUrl(url)) {
-        response.Result = EHttpResult::BadUrl;
-        response.Error = "not an http or https URL";
-        return response;
-    }
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(options.TotalTimeoutMilliseconds);
-
-    const SInternetHandle session(
-        ::InternetOpenA(options.UserAgent.empty() ? nullptr : options.UserAgent.c_str(), INTERNET_OPEN_TYPE_PRECONFIG,
-                        nullptr, nullptr, 0));
-    if (!session.Handle) {
-        response.Error = LastErrorText("cannot open an internet session");
-        return response;
-    }
-    const long stallMilliseconds = options.StallTimeoutSeconds * 1000;
-    SetTimeout(session.Handle, INTERNET_OPTION_CONNECT_TIMEOUT, options.ConnectTimeoutMilliseconds);
-    SetTimeout(session.Handle, INTERNET_OPTION_SEND_TIMEOUT, stallMilliseconds);
-    SetTimeout(session.Handle, INTERNET_OPTION_RECEIVE_TIMEOUT, stallMilliseconds);
-    SetTimeout(session.Handle, INTERNET_OPTION_DATA_RECEIVE_TIMEOUT, stallMilliseconds);
-
     // Always from the server, never stored in the user's web cache, no
     // dialogs, no cookies.
     const DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_PRAGMA_NOCACHE |
-                        INTERNET_FLAG_NO_UI | INTERNET_FLAG_NO_COOKIES | INTERNET_FLAG_KEEP_CONNECTION;
-    const SInternetHandle request(::InternetOpenUrlA(session.Handle, url.c_str(), nullptr, 0, flags, 0));
-    if (!request.Handle) {
+                        INTERNET_FLAG_NO_UI | INTERNET_FLAG_NO_COOKIES;
+    HINTERNET request = ::InternetOpenUrlA(t.Session, url.c_str(), nullptr, 0, flags, 0);
+    if (!request) {
         response.Error = LastErrorText("no response");
         return response;
     }
-    response.Status = static_cast<long>(NumberHeader(request.Handle, HTTP_QUERY_STATUS_CODE));
+    Progress(t);
+    struct SCloser {
+        HINTERNET Handle;
+        ~SCloser() { ::InternetCloseHandle(Handle); }
+    } closer{request};
+
+    response.Status = static_cast<long>(NumberHeader(request, HTTP_QUERY_STATUS_CODE));
     if (response.Status < 200 || response.Status > 299) {
         response.Result = EHttpResult::HttpStatus;
         response.Error = "HTTP status " + std::to_string(response.Status);
         return response;
     }
-    const long long length = NumberHeader(request.Handle, HTTP_QUERY_CONTENT_LENGTH);
+    const long long length = NumberHeader(request, HTTP_QUERY_CONTENT_LENGTH);
     if (length > static_cast<long long>(options.MaxBodyBytes)) {
         response.Result = EHttpResult::TooLarge;
         response.Error = "response body too large";
         return response;
     }
-
     std::string body;
     char buffer[16384];
     for (;;) {
-        if (options.ShouldAbort && options.ShouldAbort()) {
-            response.Result = EHttpResult::Aborted;
-            response.Error = "abandoned";
-            return response;
-        }
-        if (Clock::now() > deadline) {
-            response.Error = "the transfer took too long";
-            return response;
-        }
         DWORD n = 0;
-        if (!::InternetReadFile(request.Handle, buffer, sizeof buffer, &n)) {
+        if (!::InternetReadFile(request, buffer, sizeof buffer, &n)) {
             response.Error = LastErrorText("the transfer broke");
             return response;
         }
         if (n == 0) break;
+        Progress(t);
         if (body.size() + n > options.MaxBodyBytes) {
             response.Result = EHttpResult::TooLarge;
             response.Error = "response body too large";
@@ -136,4 +135,81 @@ SHttpResponse HttpGet(const std::string& url, const SHttpOptions& options)
     response.Result = EHttpResult::Ok;
     response.Body = std::move(body);
     return response;
+}
+
+}  // namespace
+
+SHttpResponse HttpGet(const std::string& url, const SHttpOptions& options)
+{
+    SHttpResponse response;
+    if (!IsHttpUrl(url)) {
+        response.Result = EHttpResult::BadUrl;
+        response.Error = "not an http or https URL";
+        return response;
+    }
+    auto transfer = std::make_shared<STransfer>();
+    transfer->Session = ::InternetOpenA(options.UserAgent.empty() ? nullptr : options.UserAgent.c_str(),
+                                        INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
+    if (!transfer->Session) {
+        response.Error = LastErrorText("cannot open an internet session");
+        return response;
+    }
+    const long stallMilliseconds = options.StallTimeoutSeconds * 1000;
+    SetTimeout(transfer->Session, INTERNET_OPTION_CONNECT_TIMEOUT, options.ConnectTimeoutMilliseconds);
+    SetTimeout(transfer->Session, INTERNET_OPTION_SEND_TIMEOUT, stallMilliseconds);
+    SetTimeout(transfer->Session, INTERNET_OPTION_RECEIVE_TIMEOUT, stallMilliseconds);
+    SetTimeout(transfer->Session, INTERNET_OPTION_DATA_RECEIVE_TIMEOUT, stallMilliseconds);
+
+    std::thread worker([transfer, url, options] {
+        SHttpResponse result = Transfer(*transfer, url, options);
+        std::lock_guard<std::mutex> lock(transfer->Mutex);
+        transfer->Response = std::move(result);
+        transfer->Done = true;
+        transfer->Changed.notify_all();
+    });
+
+    // Until the worker is done, or a limit ends the transfer.
+    const Clock::time_point start = Clock::now();
+    const auto total = std::chrono::milliseconds(options.TotalTimeoutMilliseconds);
+    const auto connect = std::chrono::milliseconds(options.ConnectTimeoutMilliseconds);
+    const auto stall = std::chrono::milliseconds(stallMilliseconds);
+    EHttpResult ended = EHttpResult::Ok;
+    {
+        std::unique_lock<std::mutex> lock(transfer->Mutex);
+        while (!transfer->Done) {
+            transfer->Changed.wait_for(lock, std::chrono::milliseconds(100));
+            if (transfer->Done) break;
+            const Clock::time_point now = Clock::now();
+            // Before the first byte the connection and the stall time both
+            // apply; after it, the stall time alone.
+            const bool stalled =
+                now - transfer->LastProgress > stall + (transfer->Responded ? Clock::duration() : connect);
+            if (now - start > total || stalled) {
+                ended = EHttpResult::Failed;
+                break;
+            }
+            if (options.ShouldAbort) {
+                lock.unlock();
+                const bool abort = options.ShouldAbort();
+                lock.lock();
+                if (abort) {
+                    ended = EHttpResult::Aborted;
+                    break;
+                }
+            }
+        }
+    }
+    if (ended != EHttpResult::Ok) {
+        // Closing the session ends the worker's blocking call where WinINet
+        // allows it; where it does not (Wine), the worker is left to finish
+        // when the connection ends, holding only its own copy of the state.
+        transfer->CloseSession();
+        worker.detach();
+        response.Result = ended;
+        response.Error = ended == EHttpResult::Aborted ? "abandoned" : "timed out";
+        return response;
+    }
+    worker.join();
+    transfer->CloseSession();
+    return std::move(transfer->Response);
 }

@@ -1,0 +1,123 @@
+// The Windows file services behind the saver: the folder playlist through
+// FindFirstFile/FindNextFile on a real folder, the cache file moved into
+// place with MoveFileEx, and the application-data cache folder.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/os/file_system.h"
+#include "saver/saver_state.h"
+#include "saver/system_source.h"
+
+namespace {
+
+// A new empty folder under the temporary folder, removed afterwards.
+class TempFolder : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        char temp[MAX_PATH] = "";
+        ASSERT_GT(::GetTempPathA(MAX_PATH, temp), 0u);
+        static int counter = 0;
+        m_path = std::string(temp) + "zelmora-test-" + std::to_string(::GetCurrentProcessId()) + "-" +
+                 std::to_string(counter++);
+        ASSERT_TRUE(::CreateDirectoryA(m_path.c_str(), nullptr));
+    }
+    void TearDown() override
+    {
+        // The folder and everything in it (two levels are enough here).
+        for (const std::string& folder : {m_path + "\\sub", m_path}) {
+            WIN32_FIND_DATAA found;
+            const HANDLE search = ::FindFirstFileA((folder + "\\*").c_str(), &found);
+            if (search != INVALID_HANDLE_VALUE) {
+                do {
+                    const std::string path = folder + "\\" + found.cFileName;
+                    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ::RemoveDirectoryA(path.c_str());
+                    else ::DeleteFileA(path.c_str());
+                } while (::FindNextFileA(search, &found));
+                ::FindClose(search);
+            }
+            ::RemoveDirectoryA(folder.c_str());
+        }
+    }
+    void Write(const std::string& name, const std::string& text)
+    {
+        std::ofstream(m_path + "\\" + name, std::ios::binary) << text;
+    }
+    std::string m_path;
+};
+
+std::vector<std::string> Sorted(std::vector<std::string> v)
+{
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+TEST_F(TempFolder, PlaylistHoldsTheSystemFilesWithTheirFolder)
+{
+    Write("b.zlm", "x");
+    Write("a.zlm", "x");
+    Write("notes.txt", "x");
+    ASSERT_TRUE(::CreateDirectoryA((m_path + "\\folder.zlm").c_str(), nullptr));
+    EXPECT_EQ(Sorted(FindFiles(m_path + "\\*.zlm")),
+              (std::vector<std::string>{m_path + "\\a.zlm", m_path + "\\b.zlm"}));
+    EXPECT_TRUE(FindFiles(m_path + "\\*.none").empty());
+    EXPECT_TRUE(FindFiles(m_path + "\\missing\\*.zlm").empty());
+}
+
+TEST_F(TempFolder, ADirectoryWithoutItsSeparatorIsAPrefix)
+{
+    ASSERT_TRUE(::CreateDirectoryA((m_path + "\\sub").c_str(), nullptr));
+    Write("sub\\inside.zlm", "x");
+    Write("subway.zlm", "x");
+    Write("other.zlm", "x");
+    // "...\sub" + "*.zlm" looks for names starting with "sub" beside it.
+    EXPECT_EQ(FindFiles(m_path + "\\sub*.zlm"), (std::vector<std::string>{m_path + "\\subway.zlm"}));
+}
+
+TEST_F(TempFolder, TheCacheFileIsReplacedWhole)
+{
+    const std::string path = m_path + "\\09-17-2006.zlm";
+    Write("09-17-2006.zlm", "old");
+    ASSERT_TRUE(WriteFileAtomically(path, "new contents"));
+    std::string text;
+    ASSERT_TRUE(ReadWholeFile(path, text, 1000));
+    EXPECT_EQ(text, "new contents");
+    // Nothing else is left in the folder.
+    EXPECT_EQ(FindFiles(m_path + "\\*").size(), 1u);
+    EXPECT_FALSE(ReadWholeFile(path, text, 5));
+    EXPECT_EQ(text, "");
+}
+
+TEST_F(TempFolder, AFailedWriteLeavesNothing)
+{
+    EXPECT_FALSE(WriteFileAtomically(m_path + "\\missing\\x.zlm", "data"));
+    EXPECT_TRUE(FindFiles(m_path + "\\*").empty());
+}
+
+TEST_F(TempFolder, FoldersAreMadeWithTheirParents)
+{
+    const std::string deep = m_path + "\\sub\\deeper";
+    EXPECT_TRUE(CreateFolder(deep + "\\"));
+    EXPECT_TRUE(FolderExists(deep));
+    EXPECT_FALSE(FileExists(deep));
+    ::RemoveDirectoryA(deep.c_str());
+}
+
+TEST(CacheFolder, IsZelmoraUnderTheApplicationDataFolder)
+{
+    const std::string appData = ApplicationDataFolder();
+    ASSERT_FALSE(appData.empty());
+    EXPECT_TRUE(FolderExists(appData));
+    CacheFolderPath = "";
+    EXPECT_EQ(GetCacheFolder(), appData + "\\Zelmora\\");
+    EXPECT_TRUE(FolderExists(appData + "\\Zelmora"));
+    EXPECT_EQ(PathSeparator, '\\');
+}
+
+}  // namespace

@@ -1,0 +1,232 @@
+// WinINet against a real HTTP server on 127.0.0.1 (Winsock, in this
+// process): a 2xx body is taken whole; 404, 500, a server that never
+// answers, a transfer that breaks and an endless body all fail; and the
+// archive caches nothing but the 200.
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "platform/os/clock.h"
+#include "platform/os/file_system.h"
+#include "platform/os/http_client.h"
+#include "saver/saver_settings.h"
+#include "saver/saver_state.h"
+#include "saver/system_source.h"
+
+namespace {
+
+const char* const SystemText =
+    "Simulation Settings\n\tTimestep\t0.001\n\nPlanet\n\tName\t\"Ada\"\n\tMass\t1\n\tPosition\t1,0,0\n\n"
+    "Planet\n\tName\t\"Bea\"\n\tMass\t2\n\tPosition\t-1,0,0\n";
+
+enum class EServe { Ok, NotFound, ServerError, Silent, Broken, Endless };
+
+// Serves one way on 127.0.0.1, one connection at a time, until destroyed.
+class CTestServer {
+public:
+    explicit CTestServer(EServe serve) : m_serve(serve)
+    {
+        WSADATA data;
+        ::WSAStartup(MAKEWORD(2, 2), &data);
+        m_listener = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = 0;
+        ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(m_listener, 8);
+        int size = sizeof address;
+        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &size);
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { Run(); });
+    }
+    ~CTestServer()
+    {
+        m_stop = true;
+        ::closesocket(m_listener);
+        m_thread.join();
+        ::WSACleanup();
+    }
+    std::string Url(const std::string& path = "/SOD_archive/x.zlm") const
+    {
+        return "http://127.0.0.1:" + std::to_string(m_port) + path;
+    }
+    std::string Server() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+    int Requests() const { return m_requests; }
+
+private:
+    void Run()
+    {
+        for (;;) {
+            const SOCKET client = ::accept(m_listener, nullptr, nullptr);
+            if (client == INVALID_SOCKET) return;
+            Serve(client);
+            ::closesocket(client);
+        }
+    }
+    static bool SendAll(SOCKET s, const std::string& bytes)
+    {
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const int n = ::send(s, bytes.data() + done, static_cast<int>(bytes.size() - done), 0);
+            if (n <= 0) return false;
+            done += static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+    void WaitForStop() const
+    {
+        while (!m_stop) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    void Serve(SOCKET client)
+    {
+        DWORD timeout = 5000;
+        ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout);
+        std::string request;
+        char buffer[4096];
+        while (request.find("\r\n\r\n") == std::string::npos) {
+            const int n = ::recv(client, buffer, sizeof buffer, 0);
+            if (n <= 0) return;
+            request.append(buffer, static_cast<std::size_t>(n));
+        }
+        ++m_requests;
+        const auto response = [](const char* status, const std::string& body) {
+            return std::string("HTTP/1.1 ") + status + "\r\nContent-Length: " + std::to_string(body.size()) +
+                   "\r\nConnection: close\r\n\r\n" + body;
+        };
+        switch (m_serve) {
+        case EServe::Ok: SendAll(client, response("200 OK", SystemText)); break;
+        case EServe::NotFound: SendAll(client, response("404 Not Found", "no such day")); break;
+        case EServe::ServerError: SendAll(client, response("500 Internal Server Error", SystemText)); break;
+        case EServe::Silent: WaitForStop(); break;
+        case EServe::Broken:
+            SendAll(client, "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\nConnection: close\r\n\r\n" +
+                                std::string(SystemText).substr(0, 60));
+            break;
+        case EServe::Endless: {
+            SendAll(client, "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n");
+            const std::string chunk(16384, '\'');  // comment lines, forever
+            while (!m_stop && SendAll(client, chunk)) {
+            }
+            break;
+        }
+        }
+    }
+
+    EServe m_serve;
+    SOCKET m_listener = INVALID_SOCKET;
+    int m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_requests{0};
+    std::thread m_thread;
+};
+
+SHttpOptions QuickOptions()
+{
+    SHttpOptions o;
+    o.UserAgent = ArchiveAgentName;
+    o.ConnectTimeoutMilliseconds = 3000;
+    o.StallTimeoutSeconds = 2;
+    o.TotalTimeoutMilliseconds = 10000;
+    o.MaxBodyBytes = 1 << 20;
+    return o;
+}
+
+struct SCase {
+    EServe Serve;
+    EHttpResult Result;
+    long Status;  // -1: not checked
+};
+
+class HttpCases : public testing::TestWithParam<SCase> {};
+
+TEST_P(HttpCases, OnlyATwoHundredGivesABody)
+{
+    CTestServer server(GetParam().Serve);
+    const SHttpResponse response = HttpGet(server.Url(), QuickOptions());
+    EXPECT_EQ(response.Result, GetParam().Result) << response.Error;
+    if (GetParam().Status >= 0) EXPECT_EQ(response.Status, GetParam().Status);
+    if (response.Result == EHttpResult::Ok) EXPECT_EQ(response.Body, SystemText);
+    else EXPECT_EQ(response.Body, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, HttpCases, testing::Values(
+    SCase{EServe::Ok, EHttpResult::Ok, 200}, SCase{EServe::NotFound, EHttpResult::HttpStatus, 404},
+    SCase{EServe::ServerError, EHttpResult::HttpStatus, 500}, SCase{EServe::Silent, EHttpResult::Failed, -1},
+    SCase{EServe::Broken, EHttpResult::Failed, -1}, SCase{EServe::Endless, EHttpResult::TooLarge, -1}));
+
+TEST(Http, OnlyHttpAndHttpsAreSpoken)
+{
+    for (const char* url : {"ftp://127.0.0.1/x.zlm", "file:///C:/x.zlm", "not a url", ""})
+        EXPECT_EQ(HttpGet(url, QuickOptions()).Result, EHttpResult::BadUrl) << url;
+}
+
+TEST(Http, AServerThatNeverAnswersIsLeftAfterTheStallTimeout)
+{
+    CTestServer server(EServe::Silent);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(HttpGet(server.Url(), QuickOptions()).Result, EHttpResult::Failed);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(9));
+}
+
+// The archive through LoadNextSystem: each server once, with an empty cache.
+class ArchiveCache : public testing::TestWithParam<SCase> {
+protected:
+    void SetUp() override
+    {
+        CreateGlobals();
+        char temp[MAX_PATH] = "";
+        ::GetTempPathA(MAX_PATH, temp);
+        m_cache = std::string(temp) + "zelmora-cache-" + std::to_string(::GetCurrentProcessId()) + "\\";
+        ASSERT_TRUE(CreateFolder(m_cache));
+        CacheFolderPath = m_cache;
+        // 20 September 2008 at noon: one day back is 09-20-2006.zlm.
+        std::int64_t noon = 0;
+        ASSERT_TRUE(LocalTimeToSeconds({2008, 9, 20, 12, 0, 0}, noon));
+        SetClockOverride(noon);
+        SystemIndex = 1;
+        g_ArchiveHttpOptions = QuickOptions();
+    }
+    void TearDown() override
+    {
+        ::DeleteFileA((m_cache + "09-20-2006.zlm").c_str());
+        ::RemoveDirectoryA(m_cache.c_str());
+        ClearClockOverride();
+        ReleaseGlobals();
+    }
+    std::string m_cache;
+};
+
+TEST_P(ArchiveCache, OnlyTheTwoHundredIsCached)
+{
+    CTestServer server(GetParam().Serve);
+    g_Settings->DownloadFromWeb = true;
+    g_Settings->ArchiveServer = server.Server();
+    LoadNextSystem();
+    const bool ok = GetParam().Result == EHttpResult::Ok;
+    EXPECT_EQ(StatusText, ok ? std::string(ArchiveFileStatus) + "09-20-2006.zlm" : std::string(NoConnectionStatus));
+    EXPECT_EQ(FileExists(m_cache + "09-20-2006.zlm"), ok);
+    EXPECT_EQ(FindFiles(m_cache + "*").size(), ok ? 1u : 0u);  // no temporary file is left
+    EXPECT_EQ(g_Document->Planets.GetSize(), ok ? 2u : 0u);
+    if (ok) {
+        // The next time the cache answers; the server is not asked again.
+        const int asked = server.Requests();
+        LoadNextSystem();
+        EXPECT_EQ(server.Requests(), asked);
+        EXPECT_EQ(g_Document->Planets.GetSize(), 2u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, ArchiveCache, testing::Values(
+    SCase{EServe::Ok, EHttpResult::Ok, 200}, SCase{EServe::NotFound, EHttpResult::HttpStatus, 404},
+    SCase{EServe::ServerError, EHttpResult::HttpStatus, 500}, SCase{EServe::Silent, EHttpResult::Failed, -1},
+    SCase{EServe::Broken, EHttpResult::Failed, -1}, SCase{EServe::Endless, EHttpResult::TooLarge, -1}));
+
+}  // namespace
