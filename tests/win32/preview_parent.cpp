@@ -1,6 +1,7 @@
 // A small window for the preview test: prints its handle (decimal, as
-// Windows passes it to /p) on standard output, then runs until it is closed
-// or 120 seconds have passed.
+// Windows passes it to /p) on standard output; every 2 seconds prints the
+// class, title and client size of its first child window ("child CLASS
+// TITLE WxH"), and runs until it is closed or 120 seconds have passed.
 #include <windows.h>
 
 #include <cstdint>
@@ -36,10 +37,23 @@ int main()
     if (!window) return 1;
     std::printf("%llu\n", static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(window)));
     std::fflush(stdout);
-    ::SetTimer(window, 1, 120000, nullptr);
+    ::SetTimer(window, 1, 2000, nullptr);
+    const DWORD start = ::GetTickCount();
     MSG msg{};
     while (::GetMessageA(&msg, nullptr, 0, 0) > 0) {
-        if (msg.message == WM_TIMER) break;
+        if (msg.message == WM_TIMER) {
+            if (::GetTickCount() - start > 120000) break;
+            if (HWND child = ::FindWindowExA(window, nullptr, nullptr, nullptr)) {
+                char name[64] = "", title[64] = "";
+                ::GetClassNameA(child, name, sizeof name);
+                ::GetWindowTextA(child, title, sizeof title);
+                RECT r{};
+                ::GetClientRect(child, &r);
+                std::printf("child %s %s %ldx%ld\n", name, title, r.right - r.left, r.bottom - r.top);
+                std::fflush(stdout);
+            }
+            continue;
+        }
         ::DispatchMessageA(&msg);
     }
     return 0;
