@@ -207,7 +207,6 @@ void CEnvironmentRenderer::MakeFonts()
     }
     auto glyphs = std::make_unique<SGlyphSet>();
     for (const auto& [height, base] : {std::pair{StatusFontHeight, statusBase}, std::pair{LabelFontHeight, labelBase}}) {
-        if (m_fontListBuilder && m_fontListBuilder(height, base)) continue;
         *glyphs = SGlyphSet();
         // Without a face the lists stay empty: texts then draw nothing.
         if (m_rasteriser) m_rasteriser(height, *glyphs);

@@ -46,8 +46,6 @@ public:
     // The host's source of glyph bitmaps for MakeFonts; without one the
     // fonts are empty and texts draw nothing.
     void SetGlyphRasteriser(GlyphRasteriser rasteriser) { m_rasteriser = std::move(rasteriser); }
-    // A platform's own builder of font lists, tried before the rasteriser.
-    void SetFontListBuilder(FontListBuilder builder) { m_fontListBuilder = std::move(builder); }
 
     // Solar planes, field visualisation, axes, labels, stars, in that order.
     void DrawEnvironment();
@@ -78,5 +76,4 @@ private:
     CPlanetArray& m_planets;
     CSimulationEngine& m_engine;
     GlyphRasteriser m_rasteriser;
-    FontListBuilder m_fontListBuilder;
 };

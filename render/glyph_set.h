@@ -33,9 +33,3 @@ struct SGlyphSet {
 // (the em height, as a negative height asks of a Windows font). Returns false
 // when no font can be had.
 using GlyphRasteriser = std::function<bool(int pixelHeight, SGlyphSet& out)>;
-
-// For platforms whose OpenGL binding builds bitmap fonts itself (WGL's
-// wglUseFontBitmaps): fills the GlyphCount display lists from firstList with
-// codes 0..254 of the font at that em height. Returns false when it cannot;
-// the renderer then uses the rasteriser.
-using FontListBuilder = std::function<bool(int pixelHeight, unsigned firstList)>;
