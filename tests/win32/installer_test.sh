@@ -149,7 +149,7 @@ same_output() {
     cp "$f" "$work/$name"
     "$linux_zlm" "$1" "$work/$name" "${@:2}" >"$work/linux.out" 2>/dev/null
     local linux_rc=$?
-    wine "$prog/zlm.exe" "$1" "Z:$work/$name" "${@:2}" >"$work/windows.out" 2>/dev/null
+    wine "$prog/zlm.exe" "$1" "Z:$work/$name" "${@:2}" >"$work/windows.out" 2>"$work/windows.err"
     local windows_rc=$?
     # Both name the file as given; give both the same name to compare.
     sed -i "s|Z:$work/|$work/|g" "$work/windows.out"
@@ -157,6 +157,7 @@ same_output() {
     if [ $linux_rc -ne $windows_rc ] || ! cmp -s "$work/linux.out" "$work/windows.out"; then
       echo "     $* $name differs (exit $linux_rc on Linux, $windows_rc on Windows)"
       diff "$work/linux.out" "$work/windows.out" | head -n 4 | cut -c1-160 | sed 's/^/     /'
+      grep -v -i -E '^[0-9a-f]+:(fixme|err|warn):' "$work/windows.err" | head -n 4 | cut -c1-160 | sed 's/^/     zlm.exe said: /'
       bad=1
     fi
   done
