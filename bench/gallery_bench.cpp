@@ -2,11 +2,13 @@
 // each system is taken up as the saver takes it up, run for a few hundred
 // steps so its trails exist, then drawn frame after frame while it moves on
 // by its own AnimationSpeed. The median frame time is the counter median_ms
-// (the saver's tick is 15 ms).
+// (the saver's tick is 15 ms). ZELMORA_GALLERY names another folder of
+// systems to time instead.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -74,7 +76,10 @@ void BM_GallerySystem(benchmark::State& state, const std::string& path)
 const bool Registered = [] {
     TuneAllocatorForRendering();
     std::vector<std::filesystem::path> systems;
-    for (const auto& entry : std::filesystem::directory_iterator(ZELMORA_SOURCE_DIR "/systems"))
+    const char* folder = std::getenv("ZELMORA_GALLERY");
+    std::error_code error;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(folder != nullptr ? folder : ZELMORA_SOURCE_DIR "/systems", error))
         if (entry.path().extension() == ".zlm") systems.push_back(entry.path());
     std::sort(systems.begin(), systems.end());
     for (const auto& path : systems) {
