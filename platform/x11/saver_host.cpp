@@ -5,6 +5,7 @@
 // otherwise rewrite them.
 #include "platform/gl/allocator_tuning.h"
 #include "platform/gl/x11_window_context.h"
+#include "platform/x11/x11_saver_window.h"
 #include "saver/frame_driver.h"
 #include "saver/saver_state.h"
 #include "saver/system_source.h"
@@ -69,62 +70,6 @@ int OnXIOError(Display*)
     std::fputs("zelmora: the connection to the X server is gone\n", stderr);
     _exit(1);
 }
-
-class CX11SaverWindow : public CSaverWindow {
-public:
-    Display* XDisplay = nullptr;
-    Window Target = 0;           // the window we draw into
-    unsigned long VisualId = 0;  // its visual
-    int Width = 1, Height = 1;
-    std::unique_ptr<CX11GlContext> Context;
-    std::string ContextError;
-    bool TimerOn = false;
-    int TimerPeriod = TimerMilliseconds;
-
-    SViewportRect GetClientRect() override { return {0, 0, Width, Height}; }
-    void CreateRenderingContext() override
-    {
-        Context = CX11GlContext::CreateForX11Window(XDisplay, Target, VisualId, ContextError);
-        if (Context && !Context->MakeCurrent()) {
-            ContextError = "cannot make the OpenGL context current";
-            Context.reset();
-        }
-        if (Context) Context->SetSwapInterval(0);  // the timer paces the frames
-    }
-    void DeleteRenderingContext() override
-    {
-        if (!Context) return;
-        Context->ReleaseCurrent();
-        Context.reset();
-    }
-    void SetTimer(int milliseconds) override
-    {
-        TimerOn = true;
-        TimerPeriod = milliseconds;
-    }
-    void KillTimer() override { TimerOn = false; }
-    void SwapBuffers() override
-    {
-        if (!Context) return;
-        if (CheckGlErrors) ReportGlErrors();
-        Context->SwapBuffers();
-    }
-    // ZELMORA_CHECK_GL=1: every frame's OpenGL errors go to standard error
-    // (scripts/soak counts them).
-    const bool CheckGlErrors = [] {
-        const char* value = std::getenv("ZELMORA_CHECK_GL");
-        return value && *value && std::string(value) != "0";
-    }();
-    static void ReportGlErrors()
-    {
-        // A bounded drain: a lost context can report an error forever.
-        for (int i = 0; i < 16; ++i) {
-            const GLenum error = glGetError();
-            if (error == GL_NO_ERROR) break;
-            std::fprintf(stderr, "zelmora: GL error 0x%04x\n", static_cast<unsigned>(error));
-        }
-    }
-};
 
 class CHost {
 public:

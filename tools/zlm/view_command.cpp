@@ -25,6 +25,7 @@
 #include "platform/fonts/font_glyphs.h"
 #include "platform/gl/allocator_tuning.h"
 #include "platform/gl/x11_window_context.h"
+#include "platform/x11/x11_saver_window.h"
 #include "render/windows1252.h"
 #include "saver/frame_driver.h"
 #include "saver/saver_settings.h"
@@ -51,7 +52,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using CWindowGlContext = CX11GlContext;  // GLX, or EGL where the server has none: as the saver
 
 constexpr int DefaultWidth = 800;
 constexpr int DefaultHeight = 600;
@@ -120,46 +120,6 @@ private:
     std::string m_name;
 };
 
-// The view's window as the saver's window procedure sees it.
-class CViewWindow : public CSaverWindow {
-public:
-    Display* XDisplay = nullptr;
-    Window Target = 0;
-    unsigned long VisualId = 0;
-    int Width = DefaultWidth, Height = DefaultHeight;
-    std::unique_ptr<CWindowGlContext> Context;
-    std::string ContextError;
-    bool TimerOn = false;
-    int TimerPeriod = TimerMilliseconds;
-
-    SViewportRect GetClientRect() override { return {0, 0, Width, Height}; }
-    void CreateRenderingContext() override
-    {
-        Context = CWindowGlContext::CreateForX11Window(XDisplay, Target, VisualId, ContextError);
-        if (Context && !Context->MakeCurrent()) {
-            ContextError = "cannot make the OpenGL context current";
-            Context.reset();
-        }
-        if (Context) Context->SetSwapInterval(0);
-    }
-    void DeleteRenderingContext() override
-    {
-        if (!Context) return;
-        Context->ReleaseCurrent();
-        Context.reset();
-    }
-    void SetTimer(int milliseconds) override
-    {
-        TimerOn = true;
-        TimerPeriod = milliseconds;
-    }
-    void KillTimer() override { TimerOn = false; }
-    void SwapBuffers() override
-    {
-        if (Context) Context->SwapBuffers();
-    }
-};
-
 // A stream buffer that keeps the first Limit bytes written to it and drops
 // the rest: the window shows only what fits, however many lines a file has.
 class CHeadBuffer : public std::streambuf {
@@ -207,7 +167,7 @@ private:
     std::string m_path;
     CFileWatch m_watch;
     Display* m_display = nullptr;
-    CViewWindow m_window;
+    CX11SaverWindow m_window;
     Atom m_deleteWindow = 0;
     bool m_quit = false;
     bool m_paused = false;
@@ -233,7 +193,7 @@ bool CViewer::OpenWindow()
     XSetErrorHandler(OnXError);
     std::string error;
     m_window.XDisplay = m_display;
-    m_window.VisualId = CWindowGlContext::ChooseX11VisualId(m_display, error);
+    m_window.VisualId = CX11GlContext::ChooseX11VisualId(m_display, error);
     if (m_window.VisualId == 0) {
         Tell(error);
         return false;
@@ -254,6 +214,8 @@ bool CViewer::OpenWindow()
     m_window.Target = XCreateWindow(m_display, root, 0, 0, DefaultWidth, DefaultHeight, 0, info->depth, InputOutput,
                                     info->visual, CWColormap | CWBackPixel | CWEventMask, &attributes);
     XFree(info);
+    m_window.Width = DefaultWidth;
+    m_window.Height = DefaultHeight;
     XClassHint hint{const_cast<char*>("zlm-view"), const_cast<char*>("Zlm")};
     XSetClassHint(m_display, m_window.Target, &hint);
     m_deleteWindow = XInternAtom(m_display, "WM_DELETE_WINDOW", False);
