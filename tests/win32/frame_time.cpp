@@ -15,37 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "bench/orbiting_planets.h"
 #include "engine/simulation_engine.h"
 #include "model/system_document.h"
 #include "platform/win32/gdi_fonts.h"
 #include "render/scene_renderer.h"
 
 namespace {
-
-void AddOrbitingPlanets(CSystemDocument& document, int count, int trailPoints)
-{
-    CPlanet sun;
-    sun.SetDrawTrail(false);
-    sun.Radius = 1.0;
-    sun.LightSource = true;
-    sun.Color = SMaterial(1.0f, 0.9f, 0.5f, 1.0f);
-    document.Planets.Add(sun);
-    for (int k = 0; k < count; ++k) {
-        CPlanet planet;
-        planet.Radius = 0.25;
-        planet.HasRings = true;
-        planet.Color = SMaterial(0.3f + 0.7f * (k % 3 == 0), 0.3f + 0.7f * (k % 3 == 1), 0.3f + 0.7f * (k % 3 == 2), 1.0f);
-        const double radius = 2.0 + 10.0 * k / count;
-        const double phase = 2.39996 * k;
-        planet.SetDrawTrail(true);
-        for (int i = trailPoints - 1; i >= 0; --i) {
-            const double angle = phase - 0.004 * i;
-            planet.SetPosition({radius * std::cos(angle), radius * std::sin(angle), 0.3 * std::sin(3.0 * angle)});
-        }
-        planet.Velocity = {-std::sin(phase), std::cos(phase), 0.0};
-        document.Planets.Add(planet);
-    }
-}
 
 double ProcessSeconds()
 {
@@ -91,7 +67,7 @@ int main(int argc, char** argv)
         CSceneRenderer renderer(document, engine);
         renderer.Environment.SetGlyphRasteriser(MakeGdiGlyphRasteriser());
         renderer.SetViewportRect({0, 0, width, height});
-        if (scene == 1) AddOrbitingPlanets(document, 10, 500);
+        if (scene == 1) AddOrbitingPlanets(document, 10, true, false, 500);
         const std::string status = "Loading gallery/binary-star.zlm";
         renderer.RenderFrame(document.ViewControls.ViewPosition, status);
         ::SwapBuffers(dc);
