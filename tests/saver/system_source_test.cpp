@@ -13,6 +13,7 @@
 #include "saver/system_source.h"
 #include "tests/saver/support/allocation_limit.h"
 #include "tests/saver/support/archive_server.h"
+#include "tests/saver/support/local_zone.h"
 #include "tests/saver/support/temp_folder.h"
 
 namespace {
@@ -29,17 +30,6 @@ std::int64_t LocalNoon(int year, int month, int day)
     EXPECT_TRUE(LocalTimeToSeconds({year, month, day, 12, 0, 0}, t));
     return t;
 }
-
-// Local time in a zone with daylight saving time, for every test here.
-class LocalZone : public testing::Environment {
-public:
-    void SetUp() override
-    {
-        setenv("TZ", "America/New_York", 1);
-        tzset();
-    }
-};
-const auto* const g_Zone = testing::AddGlobalTestEnvironment(new LocalZone);
 
 struct SNameCase {
     int Year, Month, Day;

@@ -23,23 +23,12 @@
 #include "saver/saver_settings.h"
 #include "saver/saver_state.h"
 #include "saver/system_source.h"
+#include "tests/saver/support/local_zone.h"
 #include "tests/saver/support/temp_folder.h"
 
 namespace {
 
 const std::string Zlm = std::string(ZELMORA_BINARY_DIR) + "/tools/zlm/zlm";
-
-// The saver's calendar in a zone with daylight saving time, here and in the
-// zlm that the tests start.
-class LocalZone : public testing::Environment {
-public:
-    void SetUp() override
-    {
-        setenv("TZ", "America/New_York", 1);
-        tzset();
-    }
-};
-const auto* const g_Zone = testing::AddGlobalTestEnvironment(new LocalZone);
 
 struct SRun {
     int Status;
