@@ -71,14 +71,15 @@ void AppendStripSegments(std::size_t first, std::size_t count, std::vector<std::
         segments.insert(segments.end(), {static_cast<std::uint32_t>(first + v - 1), static_cast<std::uint32_t>(first + v)});
 }
 
-// Line segments (pairs of indices into the collected vertices) or, with no
-// line, every collected vertex as a point. With fade, the diffuse reflectance
-// follows each vertex's colour (colour material), which lights exactly as a
+// A line strip through all the collected vertices, or with segments the
+// line segments they list (pairs of vertex indices), or with no line every
+// collected vertex as a point. With fade, the diffuse reflectance follows
+// each vertex's colour (colour material), which lights exactly as a
 // glMaterial call per vertex would.
 void DrawTrailArrays(bool line, const std::vector<float>& vertices, const std::vector<float>& colours,
-                     const std::vector<std::uint32_t>& segments)
+                     const std::vector<std::uint32_t>* segments = nullptr)
 {
-    if (vertices.empty() || (line && segments.empty())) return;
+    if (vertices.empty() || (line && segments != nullptr && segments->empty())) return;
     const bool fade = !colours.empty();
     glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
     glPushAttrib(GL_ENABLE_BIT | GL_LIGHTING_BIT | GL_CURRENT_BIT);
@@ -90,9 +91,11 @@ void DrawTrailArrays(bool line, const std::vector<float>& vertices, const std::v
         glEnableClientState(GL_COLOR_ARRAY);
         glColorPointer(4, GL_FLOAT, 0, colours.data());
     }
-    if (line) {
+    if (line && segments != nullptr) {
         static_assert(sizeof(GLuint) == sizeof(std::uint32_t), "segment indices are GLuint");
-        glDrawElements(GL_LINES, static_cast<GLsizei>(segments.size()), GL_UNSIGNED_INT, segments.data());
+        glDrawElements(GL_LINES, static_cast<GLsizei>(segments->size()), GL_UNSIGNED_INT, segments->data());
+    } else if (line) {
+        glDrawArrays(GL_LINE_STRIP, 0, static_cast<GLsizei>(vertices.size() / 3));
     } else {
         glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(vertices.size() / 3));
     }
@@ -139,13 +142,18 @@ void DrawPlanetTrails(const CPlanetArray& planets, int ridden, const SDrawingSet
         vertices.clear();
         colours.clear();
         segments.clear();
+        int trails = 0;
         int next = i;
         while (next < count && vertices.size() / 3 < MaxGroupVertices) {
             if (!DrawsNoTrail(planets[next], next, ridden)) {
                 if (!(planets[next].Color == material)) break;
                 const std::size_t first = vertices.size() / 3;
                 AppendTrailVertices(planets[next], frames, material, drawing, vertices, colours);
-                if (line) AppendStripSegments(first, vertices.size() / 3 - first, segments);
+                // A trail alone goes as its strip; once a second one joins,
+                // every trail of the group goes as its segments.
+                if (line && trails == 1) AppendStripSegments(0, first, segments);
+                if (line && trails >= 1) AppendStripSegments(first, vertices.size() / 3 - first, segments);
+                ++trails;
             }
             ++next;
         }
@@ -155,7 +163,7 @@ void DrawPlanetTrails(const CPlanetArray& planets, int ridden, const SDrawingSet
             glLineWidth(size);
         else
             glPointSize(size);
-        DrawTrailArrays(line, vertices, colours, segments);
+        DrawTrailArrays(line, vertices, colours, trails > 1 ? &segments : nullptr);
         glPopAttrib();
         i = next;
     }
@@ -183,11 +191,7 @@ void DrawPlanetTrail(const CPlanet& planet, const SDrawingSettings& drawing, con
             glLineWidth(size);
         else
             glPointSize(size);
-        std::vector<std::uint32_t> ownSegments;
-        std::vector<std::uint32_t>& segments = cache != nullptr ? cache->TrailSegments : ownSegments;
-        segments.clear();
-        if (line) AppendStripSegments(0, vertices.size() / 3, segments);
-        DrawTrailArrays(line, vertices, colours, segments);
+        DrawTrailArrays(line, vertices, colours);
         glPopAttrib();
         break;
     }
