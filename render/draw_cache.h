@@ -47,10 +47,12 @@ public:
     void Clear();
     std::size_t GetListCount() const { return m_lists.size(); }
 
-    // Scratch for one trail's vertex array: x, y, z per vertex, and r, g,
-    // b, a per vertex; their capacity is kept from frame to frame.
+    // Scratch for the vertex arrays of trails drawn together: x, y, z per
+    // vertex, r, g, b, a per vertex, and pairs of vertex indices for line
+    // segments; their capacity is kept from frame to frame.
     std::vector<float> TrailVertices;
     std::vector<float> TrailColours;
+    std::vector<std::uint32_t> TrailSegments;
     // Scratch for a solar plane: its flat and displaced grids and the index
     // pattern of one row of quads.
     CVector3DArray PlaneGrid;

@@ -39,6 +39,36 @@ int RiddenPlanet(const SViewControls& view)
     return view.LookFromOption == 2 ? view.LookFromPlanet : -1;
 }
 
+// Draws body `first` and the bodies after it that look the same as points
+// (not light sources, in the same material), as DrawBody draws each, with
+// one glBegin for all; bodies skip(k) leaves out are passed over. Returns
+// the index after the last one drawn.
+template <typename Bodies, typename Skip>
+int DrawPointBodies(const Bodies& bodies, int count, int first, Skip skip, const SDrawingSettings& drawing,
+                    const CReferenceFrameHelper& frames)
+{
+    const SMaterial& material = bodies[first].Color;
+    const double s = drawing.EffectiveScale;
+    glPushMatrix();
+    ApplyLatestToMatrix(frames);
+    ApplyMaterial(material);
+    glPushAttrib(GL_POINT_BIT);
+    glPointSize(BoundedPixelSize(drawing.RadiiScalingFactor));
+    glBegin(GL_POINTS);
+    int next = first;
+    for (; next < count; ++next) {
+        if (skip(next)) continue;
+        const CPlanet& body = bodies[next];
+        if (!body.DrawAsPoint || body.LightSource || !(body.Color == material)) break;
+        const CVector3D p = body.CurrentPosition() * s;
+        glVertex3d(p.x, p.y, p.z);
+    }
+    glEnd();
+    glPopAttrib();
+    glPopMatrix();
+    return next;
+}
+
 }  // namespace
 
 SSphereTessellation SphereTessellation(double sphereResolution)
@@ -92,9 +122,16 @@ void DrawPlanetArray(const CPlanetArray& planets, const SDrawingSettings& drawin
     const float a = static_cast<float>(drawing.LightingAmbient);
     const GLfloat ambient[4] = {a, a, a, 1.0f};
     glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
-    for (int i = 0; i < count; ++i) {
-        if (i == ridden || planets[i].LightSource) continue;
-        DrawBody(planets[i], drawing, frames, i == drawing.SelectedPlanet, sphere, cache);
+    const auto notLitByOthers = [&](int k) { return k == ridden || planets[k].LightSource; };
+    for (int i = 0; i < count;) {
+        if (notLitByOthers(i)) {
+            ++i;
+        } else if (planets[i].DrawAsPoint) {
+            i = DrawPointBodies(planets, count, i, notLitByOthers, drawing, frames);
+        } else {
+            DrawBody(planets[i], drawing, frames, i == drawing.SelectedPlanet, sphere, cache);
+            ++i;
+        }
     }
     glPopAttrib();
 
@@ -114,12 +151,7 @@ void DrawPlanetArray(const CPlanetArray& planets, const SDrawingSettings& drawin
     }
     glPopAttrib();
 
-    if (drawing.TrailType != 4 && drawing.TrailLength != 0) {
-        for (int i = 0; i < count; ++i) {
-            if (i == ridden || planets[i].Locked) continue;
-            DrawPlanetTrail(planets[i], drawing, frames, cache);
-        }
-    }
+    if (drawing.TrailType != 4 && drawing.TrailLength != 0) DrawPlanetTrails(planets, ridden, drawing, frames, cache);
 }
 
 void DrawTestParticleSet(const CTestParticleSet& set, const SDrawingSettings& drawing, const CVector3D& eye,
@@ -129,7 +161,15 @@ void DrawTestParticleSet(const CTestParticleSet& set, const SDrawingSettings& dr
     const SSphereDetail* sphere = &sphereDetail;
     (void)eye;  // particles have no headlight or vectors
     const int count = static_cast<int>(set.GetSize());
-    for (int i = 0; i < count; ++i) DrawBody(set[i], drawing, frames, i == drawing.SelectedPlanet, sphere, cache);
+    const auto none = [](int) { return false; };
+    for (int i = 0; i < count;) {
+        if (set[i].DrawAsPoint && !set[i].LightSource) {
+            i = DrawPointBodies(set, count, i, none, drawing, frames);
+        } else {
+            DrawBody(set[i], drawing, frames, i == drawing.SelectedPlanet, sphere, cache);
+            ++i;
+        }
+    }
 }
 
 void DrawBody(const CPlanet& body, const SDrawingSettings& drawing, const CReferenceFrameHelper& frames,

@@ -4,6 +4,7 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "render/draw_cache.h"
@@ -21,11 +22,12 @@ float FadeAlpha(std::int64_t age, std::int32_t trailLength)
 
 }  // namespace
 
-void CollectTrailVertices(const CPlanet& planet, const CReferenceFrameHelper& frames, const SMaterial& material,
-                          const SDrawingSettings& drawing, std::vector<float>& vertices, std::vector<float>& colours)
+namespace {
+
+// Adds one trail's vertices (and colours, with fade) to the arrays.
+void AppendTrailVertices(const CPlanet& planet, const CReferenceFrameHelper& frames, const SMaterial& material,
+                         const SDrawingSettings& drawing, std::vector<float>& vertices, std::vector<float>& colours)
 {
-    vertices.clear();
-    colours.clear();
     const std::int32_t trailLength = drawing.TrailLength;
     const bool fade = drawing.TrailFade;
     const double scale = drawing.EffectiveScale;
@@ -44,14 +46,40 @@ void CollectTrailVertices(const CPlanet& planet, const CReferenceFrameHelper& fr
               });
 }
 
+}  // namespace
+
+void CollectTrailVertices(const CPlanet& planet, const CReferenceFrameHelper& frames, const SMaterial& material,
+                          const SDrawingSettings& drawing, std::vector<float>& vertices, std::vector<float>& colours)
+{
+    vertices.clear();
+    colours.clear();
+    AppendTrailVertices(planet, frames, material, drawing, vertices, colours);
+}
+
 namespace {
 
-// A line strip or points through the collected vertices. With fade, the
-// diffuse reflectance follows each vertex's colour (colour material), which
-// lights exactly as a glMaterial call per vertex would.
-void DrawTrailArrays(GLenum mode, const std::vector<float>& vertices, const std::vector<float>& colours)
+// Trails drawn together are gathered up to about this many vertices (and one
+// trail more) before they go to OpenGL.
+constexpr std::size_t MaxGroupVertices = 65536;
+
+// The segments of a line strip through `count` vertices from `first`: pairs
+// of vertex indices, each segment on its own, which rasterise exactly as the
+// strip does.
+void AppendStripSegments(std::size_t first, std::size_t count, std::vector<std::uint32_t>& segments)
 {
-    if (vertices.empty()) return;
+    for (std::size_t v = 1; v < count; ++v)
+        segments.insert(segments.end(), {static_cast<std::uint32_t>(first + v - 1), static_cast<std::uint32_t>(first + v)});
+}
+
+// A line strip through all the collected vertices, or with segments the
+// line segments they list (pairs of vertex indices), or with no line every
+// collected vertex as a point. With fade, the diffuse reflectance follows
+// each vertex's colour (colour material), which lights exactly as a
+// glMaterial call per vertex would.
+void DrawTrailArrays(bool line, const std::vector<float>& vertices, const std::vector<float>& colours,
+                     const std::vector<std::uint32_t>* segments = nullptr)
+{
+    if (vertices.empty() || (line && segments != nullptr && segments->empty())) return;
     const bool fade = !colours.empty();
     glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
     glPushAttrib(GL_ENABLE_BIT | GL_LIGHTING_BIT | GL_CURRENT_BIT);
@@ -63,12 +91,83 @@ void DrawTrailArrays(GLenum mode, const std::vector<float>& vertices, const std:
         glEnableClientState(GL_COLOR_ARRAY);
         glColorPointer(4, GL_FLOAT, 0, colours.data());
     }
-    glDrawArrays(mode, 0, static_cast<GLsizei>(vertices.size() / 3));
+    if (line && segments != nullptr) {
+        static_assert(sizeof(GLuint) == sizeof(std::uint32_t), "segment indices are GLuint");
+        glDrawElements(GL_LINES, static_cast<GLsizei>(segments->size()), GL_UNSIGNED_INT, segments->data());
+    } else if (line) {
+        glDrawArrays(GL_LINE_STRIP, 0, static_cast<GLsizei>(vertices.size() / 3));
+    } else {
+        glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(vertices.size() / 3));
+    }
     glPopAttrib();
     glPopClientAttrib();
 }
 
+bool DrawsNoTrail(const CPlanet& planet, int index, int ridden)
+{
+    return index == ridden || planet.Locked || planet.PositionHistory.IsEmpty();
+}
+
 }  // namespace
+
+void DrawPlanetTrails(const CPlanetArray& planets, int ridden, const SDrawingSettings& drawing,
+                      const CReferenceFrameHelper& frames, CDrawCache* cache)
+{
+    const int count = static_cast<int>(planets.GetSize());
+    if (drawing.TrailType < 0 || drawing.TrailType > 2) {
+        for (int i = 0; i < count; ++i) {
+            if (i == ridden || planets[i].Locked) continue;
+            DrawPlanetTrail(planets[i], drawing, frames, cache);
+        }
+        return;
+    }
+    std::vector<float> ownVertices, ownColours;
+    std::vector<std::uint32_t> ownSegments;
+    std::vector<float>& vertices = cache != nullptr ? cache->TrailVertices : ownVertices;
+    std::vector<float>& colours = cache != nullptr ? cache->TrailColours : ownColours;
+    std::vector<std::uint32_t>& segments = cache != nullptr ? cache->TrailSegments : ownSegments;
+    const bool line = drawing.TrailType == 0;
+    const float size = BoundedPixelSize(drawing.TrailSize);
+
+    // Neighbouring trails in the same material are drawn together, in planet
+    // order: one material, width and set of arrays, and one draw, for all of
+    // them. Switching state between small draws is what costs in Mesa.
+    int i = 0;
+    while (i < count) {
+        if (DrawsNoTrail(planets[i], i, ridden)) {
+            ++i;
+            continue;
+        }
+        const SMaterial& material = planets[i].Color;
+        vertices.clear();
+        colours.clear();
+        segments.clear();
+        int trails = 0;
+        int next = i;
+        while (next < count && vertices.size() / 3 < MaxGroupVertices) {
+            if (!DrawsNoTrail(planets[next], next, ridden)) {
+                if (!(planets[next].Color == material)) break;
+                const std::size_t first = vertices.size() / 3;
+                AppendTrailVertices(planets[next], frames, material, drawing, vertices, colours);
+                // A trail alone goes as its strip; once a second one joins,
+                // every trail of the group goes as its segments.
+                if (line && trails == 1) AppendStripSegments(0, first, segments);
+                if (line && trails >= 1) AppendStripSegments(first, vertices.size() / 3 - first, segments);
+                ++trails;
+            }
+            ++next;
+        }
+        ApplyMaterial(material);
+        glPushAttrib(line ? GL_LINE_BIT : GL_POINT_BIT);
+        if (line)
+            glLineWidth(size);
+        else
+            glPointSize(size);
+        DrawTrailArrays(line, vertices, colours, trails > 1 ? &segments : nullptr);
+        glPopAttrib();
+        i = next;
+    }
+}
 
 void DrawPlanetTrail(const CPlanet& planet, const SDrawingSettings& drawing, const CReferenceFrameHelper& frames,
                      CDrawCache* cache)
@@ -92,7 +191,7 @@ void DrawPlanetTrail(const CPlanet& planet, const SDrawingSettings& drawing, con
             glLineWidth(size);
         else
             glPointSize(size);
-        DrawTrailArrays(line ? GL_LINE_STRIP : GL_POINTS, vertices, colours);
+        DrawTrailArrays(line, vertices, colours);
         glPopAttrib();
         break;
     }

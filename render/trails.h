@@ -23,6 +23,7 @@
 #include "model/array.h"
 #include "model/color.h"
 #include "model/planet.h"
+#include "model/planet_array.h"
 #include "model/settings.h"
 
 using CColorArray = CArray<CColor>;
@@ -65,10 +66,18 @@ void WalkTrail(const CPlanet& planet, std::int32_t skip, std::int32_t trailLengt
 
 // The trail of one planet in its own material, by TrailType: 0 line strip,
 // 1 and 2 points, 3 curve, anything else nothing.
-// Line and point trails go to OpenGL as one vertex array each, built in the
-// cache's scratch arrays (in arrays of their own without a cache).
+// Line and point trails go to OpenGL as vertex arrays (a line strip as its
+// segments), built in the cache's scratch arrays (in arrays of their own
+// without a cache).
 void DrawPlanetTrail(const CPlanet& planet, const SDrawingSettings& drawing, const CReferenceFrameHelper& frames,
                      CDrawCache* cache = nullptr);
+
+// The trails of a planet array, as DrawPlanetTrail draws them one by one
+// (leaving out locked planets and the one the camera rides, `ridden`, -1 for
+// none), with the line and point trails of neighbouring planets in the same
+// material drawn together.
+void DrawPlanetTrails(const CPlanetArray& planets, int ridden, const SDrawingSettings& drawing,
+                      const CReferenceFrameHelper& frames, CDrawCache* cache = nullptr);
 
 // The vertices of a line or point trail (x, y, z per vertex, single
 // precision) in walk order and, with TrailFade, each one's diffuse colour
