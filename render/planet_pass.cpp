@@ -39,19 +39,21 @@ int RiddenPlanet(const SViewControls& view)
     return view.LookFromOption == 2 ? view.LookFromPlanet : -1;
 }
 
-// Draws body `first` and the bodies after it that look the same as points
-// (not light sources, in the same material), as DrawBody draws each, with
-// one glBegin for all; bodies skip(k) leaves out are passed over. Returns
-// the index after the last one drawn.
+// Draws body `first` and the bodies after it that are drawn as points (not
+// light sources), as DrawBody draws each, with one glBegin for all: a body
+// in another material than the one before it sets its material between
+// glBegin and glEnd, which OpenGL applies from that vertex on. Bodies
+// skip(k) leaves out are passed over. Returns the index after the last one
+// drawn.
 template <typename Bodies, typename Skip>
 int DrawPointBodies(const Bodies& bodies, int count, int first, Skip skip, const SDrawingSettings& drawing,
                     const CReferenceFrameHelper& frames)
 {
-    const SMaterial& material = bodies[first].Color;
+    const SMaterial* material = &bodies[first].Color;
     const double s = drawing.EffectiveScale;
     glPushMatrix();
     ApplyLatestToMatrix(frames);
-    ApplyMaterial(material);
+    ApplyMaterial(*material);
     glPushAttrib(GL_POINT_BIT);
     glPointSize(BoundedPixelSize(drawing.RadiiScalingFactor));
     glBegin(GL_POINTS);
@@ -59,7 +61,11 @@ int DrawPointBodies(const Bodies& bodies, int count, int first, Skip skip, const
     for (; next < count; ++next) {
         if (skip(next)) continue;
         const CPlanet& body = bodies[next];
-        if (!body.DrawAsPoint || body.LightSource || !(body.Color == material)) break;
+        if (!body.DrawAsPoint || body.LightSource) break;
+        if (!(body.Color == *material)) {
+            material = &body.Color;
+            ApplyMaterial(*material);
+        }
         const CVector3D p = body.CurrentPosition() * s;
         glVertex3d(p.x, p.y, p.z);
     }

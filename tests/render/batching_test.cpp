@@ -200,7 +200,12 @@ TEST(PointBodiesDrawnTogether, LookAsDrawnOneByOne)
     CHeadlessGl gl(Width, Height);
     ASSERT_TRUE(gl.Ok());
     CPlanetArray planets = CrossingPlanets();
-    planets[1].Color = Green;        // a change of material among points
+    // Changes of material inside a run of points, in every part of the
+    // material: Red, Green, then one with its own specular and emission.
+    planets[1].Color = Green;
+    SMaterial glowing(0.9f, 0.6f, 0.1f, 1.0f, 0.2f, 0.2f, 0.9f, 1.0f);
+    glowing.emission = {0.3f, 0.0f, 0.2f, 1.0f};
+    planets[2].Color = glowing;
     planets[3].DrawAsPoint = false;  // a sphere between runs of points
     planets[3].Radius = 0.6;
     planets[6].LightSource = true;   // a lamp, drawn in the second pass
