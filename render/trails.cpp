@@ -217,41 +217,148 @@ void DrawPlanetTrail(const CPlanet& planet, const SDrawingSettings& drawing, con
     }
 }
 
-void DrawCurveTrail(const CVector3DArray& points, const CColorArray& colours, bool fade)
+namespace {
+
+#ifdef GLU_VERSION_1_3
+using GluCallback = void (*)();
+
+// What GLU's NURBS tessellator hands back for a curve: its strips, each with
+// its primitive, first vertex and vertex count, and each vertex's colour when
+// the curve has a colour map.
+struct SCurveStrips {
+    std::vector<GLfloat> vertices;
+    std::vector<GLfloat> colours;
+    std::vector<GLenum> modes;
+    std::vector<GLint> firsts;
+    std::vector<GLsizei> counts;
+
+    static void Begin(GLenum type, void* data)
+    {
+        auto* self = static_cast<SCurveStrips*>(data);
+        self->modes.push_back(type);
+        self->firsts.push_back(static_cast<GLint>(self->vertices.size() / 3));
+        self->counts.push_back(0);
+    }
+    static void Vertex(GLfloat* v, void* data)
+    {
+        auto* self = static_cast<SCurveStrips*>(data);
+        self->vertices.insert(self->vertices.end(), v, v + 3);
+        if (!self->counts.empty()) ++self->counts.back();
+    }
+    static void Colour(GLfloat* c, void* data)
+    {
+        auto* self = static_cast<SCurveStrips*>(data);
+        self->colours.insert(self->colours.end(), c, c + 4);
+    }
+};
+#endif
+
+}  // namespace
+
+namespace {
+
+// The control points, colours and knots of a curve trail, single precision.
+struct SCurveNet {
+    std::vector<GLfloat> points;
+    std::vector<GLfloat> colours;
+    std::vector<GLfloat> knots;
+};
+
+bool MakeCurveNet(const CVector3DArray& points, const CColorArray& colours, bool fade, SCurveNet& net)
 {
     const std::size_t n = points.GetSize();
-    if (n < 4 || (fade && colours.GetSize() != n)) return;
-    std::vector<GLfloat> controlPoints(n * 3);
+    if (n < 4 || (fade && colours.GetSize() != n)) return false;
+    net.points.resize(n * 3);
     for (std::size_t k = 0; k < n; ++k) {
-        controlPoints[3 * k] = static_cast<GLfloat>(points[k].x);
-        controlPoints[3 * k + 1] = static_cast<GLfloat>(points[k].y);
-        controlPoints[3 * k + 2] = static_cast<GLfloat>(points[k].z);
+        net.points[3 * k] = static_cast<GLfloat>(points[k].x);
+        net.points[3 * k + 1] = static_cast<GLfloat>(points[k].y);
+        net.points[3 * k + 2] = static_cast<GLfloat>(points[k].z);
     }
-    std::vector<GLfloat> colourPoints(fade ? n * 4 : 0);
-    if (fade) {
-        for (std::size_t k = 0; k < n; ++k) {
-            colourPoints[4 * k] = static_cast<GLfloat>(colours[k].red);
-            colourPoints[4 * k + 1] = static_cast<GLfloat>(colours[k].green);
-            colourPoints[4 * k + 2] = static_cast<GLfloat>(colours[k].blue);
-            colourPoints[4 * k + 3] = static_cast<GLfloat>(colours[k].alpha);
-        }
+    net.colours.resize(fade ? n * 4 : 0);
+    for (std::size_t k = 0; fade && k < n; ++k) {
+        net.colours[4 * k] = static_cast<GLfloat>(colours[k].red);
+        net.colours[4 * k + 1] = static_cast<GLfloat>(colours[k].green);
+        net.colours[4 * k + 2] = static_cast<GLfloat>(colours[k].blue);
+        net.colours[4 * k + 3] = static_cast<GLfloat>(colours[k].alpha);
     }
-    const int knotCount = static_cast<int>(n) + 4;
-    std::vector<GLfloat> pointKnots(static_cast<std::size_t>(knotCount));
-    std::vector<GLfloat> colourKnots(static_cast<std::size_t>(knotCount));
-    MakeKnotVector(knotCount, pointKnots.data());
-    MakeKnotVector(knotCount, colourKnots.data());
+    net.knots.resize(n + 4);
+    MakeKnotVector(static_cast<int>(n) + 4, net.knots.data());
+    return true;
+}
 
-    glPushAttrib(GL_ENABLE_BIT);
+// Hands the curve (and its colour curve) to a NURBS object, sampled by path
+// length.
+void FeedCurve(GLUnurbs* nurbs, SCurveNet& net)
+{
+    const GLint knotCount = static_cast<GLint>(net.knots.size());
+    gluNurbsProperty(nurbs, GLU_SAMPLING_METHOD, GLU_PATH_LENGTH);
+    gluNurbsProperty(nurbs, GLU_SAMPLING_TOLERANCE, 25.0f);
+    gluBeginCurve(nurbs);
+    gluNurbsCurve(nurbs, knotCount, net.knots.data(), 3, net.points.data(), 4, GL_MAP1_VERTEX_3);
+    if (!net.colours.empty()) gluNurbsCurve(nurbs, knotCount, net.knots.data(), 4, net.colours.data(), 4, GL_MAP1_COLOR_4);
+    gluEndCurve(nurbs);
+}
+
+}  // namespace
+
+void DrawCurveTrailThroughEvaluators(const CVector3DArray& points, const CColorArray& colours, bool fade)
+{
+    SCurveNet net;
+    if (!MakeCurveNet(points, colours, fade, net)) return;
     GLUnurbs* nurbs = gluNewNurbsRenderer();
-    if (nurbs != nullptr) {
-        gluNurbsProperty(nurbs, GLU_SAMPLING_METHOD, GLU_PATH_LENGTH);
-        gluNurbsProperty(nurbs, GLU_SAMPLING_TOLERANCE, 25.0f);
-        gluBeginCurve(nurbs);
-        gluNurbsCurve(nurbs, knotCount, pointKnots.data(), 3, controlPoints.data(), 4, GL_MAP1_VERTEX_3);
-        if (fade) gluNurbsCurve(nurbs, knotCount, colourKnots.data(), 4, colourPoints.data(), 4, GL_MAP1_COLOR_4);
-        gluEndCurve(nurbs);
-        gluDeleteNurbsRenderer(nurbs);
+    if (nurbs == nullptr) return;
+    glPushAttrib(GL_ENABLE_BIT);
+    FeedCurve(nurbs, net);
+    gluDeleteNurbsRenderer(nurbs);
+    glPopAttrib();
+}
+
+void DrawCurveTrail(const CVector3DArray& points, const CColorArray& colours, bool fade)
+{
+#ifdef GLU_VERSION_1_3
+    SCurveNet net;
+    if (!MakeCurveNet(points, colours, fade, net)) return;
+    GLUnurbs* nurbs = gluNewNurbsRenderer();
+    if (nurbs == nullptr) return;
+    // GLU tessellates the curve and hands back its line strips, which go to
+    // OpenGL from one set of arrays, instead of a map and a mesh of OpenGL's
+    // evaluators for every span: each map is a change of state, and Mesa pays
+    // for every draw after one.
+    SCurveStrips strips;
+    gluNurbsProperty(nurbs, GLU_NURBS_MODE, GLU_NURBS_TESSELLATOR);
+    gluNurbsCallbackData(nurbs, &strips);
+    gluNurbsCallback(nurbs, GLU_NURBS_BEGIN_DATA, reinterpret_cast<GluCallback>(&SCurveStrips::Begin));
+    gluNurbsCallback(nurbs, GLU_NURBS_VERTEX_DATA, reinterpret_cast<GluCallback>(&SCurveStrips::Vertex));
+    gluNurbsCallback(nurbs, GLU_NURBS_COLOR_DATA, reinterpret_cast<GluCallback>(&SCurveStrips::Colour));
+    FeedCurve(nurbs, net);
+    gluDeleteNurbsRenderer(nurbs);
+    if (strips.firsts.empty()) return;
+    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, strips.vertices.data());
+    if (fade && strips.colours.size() / 4 == strips.vertices.size() / 3) {
+        glEnableClientState(GL_COLOR_ARRAY);
+        glColorPointer(4, GL_FLOAT, 0, strips.colours.data());
+    }
+    // Line strips go as their segments in one draw (they rasterise exactly
+    // as the strips do); anything else strip by strip.
+    std::vector<std::uint32_t> segments;
+    bool lines = true;
+    for (std::size_t k = 0; k < strips.firsts.size() && lines; ++k) {
+        lines = strips.modes[k] == GL_LINE_STRIP;
+        AppendStripSegments(static_cast<std::size_t>(strips.firsts[k]), static_cast<std::size_t>(strips.counts[k]),
+                            segments);
+    }
+    if (lines) {
+        glDrawElements(GL_LINES, static_cast<GLsizei>(segments.size()), GL_UNSIGNED_INT, segments.data());
+    } else {
+        for (std::size_t k = 0; k < strips.firsts.size(); ++k)
+            glDrawArrays(strips.modes[k], strips.firsts[k], strips.counts[k]);
     }
     glPopAttrib();
+    glPopClientAttrib();
+#else
+    DrawCurveTrailThroughEvaluators(points, colours, fade);
+#endif
 }

@@ -87,5 +87,11 @@ void CollectTrailVertices(const CPlanet& planet, const CReferenceFrameHelper& fr
 
 // A cubic NURBS curve through the control points, newest first; with fade,
 // a colour curve of one colour per point goes with it. Fewer than four
-// points (less than the curve's order) draw nothing.
+// points (less than the curve's order) draw nothing. GLU tessellates the
+// curve and its strips go to OpenGL as arrays; with a GLU that has no
+// tessellator (before 1.3) it goes through OpenGL's evaluators.
 void DrawCurveTrail(const CVector3DArray& points, const CColorArray& colours, bool fade);
+
+// The same curve through OpenGL's evaluators: GLU sets a map and draws a
+// mesh for every span of the curve.
+void DrawCurveTrailThroughEvaluators(const CVector3DArray& points, const CColorArray& colours, bool fade);

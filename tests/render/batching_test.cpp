@@ -1,11 +1,14 @@
 // Bodies and trails drawn together give exactly the pixels of drawing them
-// one by one: the same order, materials, sizes and fades.
+// one by one: the same order, materials, sizes and fades. Curve trails drawn
+// from arrays look as OpenGL's evaluators draw them.
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,6 +17,7 @@
 #include "model/planet_array.h"
 #include "model/settings.h"
 #include "render/draw_cache.h"
+#include "render/gl_material.h"
 #include "render/planet_pass.h"
 #include "render/trails.h"
 #include "tests/render/headless_gl.h"
@@ -256,3 +260,60 @@ TEST(PointBodiesDrawnTogether, LookAsDrawnOneByOne)
 }
 
 }  // namespace
+
+namespace {
+
+// Pixels where some colour channel differs between two frames by more than
+// `levels`.
+int PixelsMovedMoreThan(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b, int levels)
+{
+    int moved = 0;
+    for (std::size_t i = 0; i + 3 < a.size() && i + 3 < b.size(); i += 4) {
+        int worst = 0;
+        for (std::size_t c = 0; c < 3; ++c) worst = std::max(worst, std::abs(a[i + c] - b[i + c]));
+        if (worst > levels) ++moved;
+    }
+    return moved;
+}
+
+}  // namespace
+
+// GLU tessellates a curve trail and its spans go to OpenGL as arrays; the
+// picture is the one OpenGL's evaluators draw, but for rounding in a few
+// pixels (GLU and OpenGL evaluate the spans' polynomials each their own way,
+// so the points differ in their last bits).
+TEST(CurveTrailDrawnFromArrays, LooksAsTheEvaluatorsDrawIt)
+{
+    CHeadlessGl gl(Width, Height);
+    ASSERT_TRUE(gl.Ok());
+    for (bool fade : {true, false}) {
+        for (double width : {1.0, 3.0}) {
+            CVector3DArray points;
+            CColorArray colours;
+            for (int i = 0; i < 300; ++i) {
+                const double a = 0.05 * i;
+                points.Add({(1.0 + 0.01 * i) * std::cos(a), 1.5 * std::sin(1.7 * a), (1.0 + 0.01 * i) * std::sin(a)});
+                colours.Add(CColor(1.0, 1.0, 1.0, 1.0 - i / 300.0));
+            }
+            const auto draw = [&](bool evaluators) {
+                return Draw(gl, [&] {
+                    ApplyMaterial(HalfBlue);
+                    glLineWidth(static_cast<GLfloat>(width));
+                    if (evaluators)
+                        DrawCurveTrailThroughEvaluators(points, colours, fade);
+                    else
+                        DrawCurveTrail(points, colours, fade);
+                });
+            };
+            const auto before = draw(true);
+            const auto after = draw(false);
+            EXPECT_GT(LitPixels(before), 800);
+            // Seen: up to 38 of 2,709 pixels moved, all but one by at most two
+            // levels, and none by more than the reference frames allow (24).
+            const int lit = LitPixels(before);
+            EXPECT_LE(PixelsMovedMoreThan(before, after, 0), lit / 50) << fade << " " << width;
+            EXPECT_LE(PixelsMovedMoreThan(before, after, 2), 2) << fade << " " << width;
+            EXPECT_EQ(PixelsMovedMoreThan(before, after, 24), 0) << fade << " " << width;
+        }
+    }
+}
