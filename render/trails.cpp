@@ -20,10 +20,6 @@ float FadeAlpha(std::int64_t age, std::int32_t trailLength)
     return static_cast<float>(1.0 - static_cast<double>(age) / static_cast<double>(trailLength));
 }
 
-}  // namespace
-
-namespace {
-
 // Adds one trail's vertices (and colours, with fade) to the arrays.
 void AppendTrailVertices(const CPlanet& planet, const CReferenceFrameHelper& frames, const SMaterial& material,
                          const SDrawingSettings& drawing, std::vector<float>& vertices, std::vector<float>& colours)
@@ -71,18 +67,22 @@ void AppendStripSegments(std::size_t first, std::size_t count, std::vector<std::
         segments.insert(segments.end(), {static_cast<std::uint32_t>(first + v - 1), static_cast<std::uint32_t>(first + v)});
 }
 
-// A line strip through all the collected vertices, or with segments the
-// line segments they list (pairs of vertex indices), or with no line every
-// collected vertex as a point. With fade, the diffuse reflectance follows
-// each vertex's colour (colour material), which lights exactly as a
-// glMaterial call per vertex would.
-void DrawTrailArrays(bool line, const std::vector<float>& vertices, const std::vector<float>& colours,
+// A line strip `size` pixels wide through all the collected vertices, or
+// with segments the line segments they list (pairs of vertex indices), or
+// with no line every collected vertex as a point of `size` pixels. With fade,
+// the diffuse reflectance follows each vertex's colour (colour material),
+// which lights exactly as a glMaterial call per vertex would.
+void DrawTrailArrays(bool line, float size, const std::vector<float>& vertices, const std::vector<float>& colours,
                      const std::vector<std::uint32_t>* segments = nullptr)
 {
     if (vertices.empty() || (line && segments != nullptr && segments->empty())) return;
     const bool fade = !colours.empty();
     glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
-    glPushAttrib(GL_ENABLE_BIT | GL_LIGHTING_BIT | GL_CURRENT_BIT);
+    glPushAttrib(GL_ENABLE_BIT | GL_LIGHTING_BIT | GL_CURRENT_BIT | (line ? GL_LINE_BIT : GL_POINT_BIT));
+    if (line)
+        glLineWidth(size);
+    else
+        glPointSize(size);
     glEnableClientState(GL_VERTEX_ARRAY);
     glVertexPointer(3, GL_FLOAT, 0, vertices.data());
     if (fade) {
@@ -158,13 +158,7 @@ void DrawPlanetTrails(const CPlanetArray& planets, int ridden, const SDrawingSet
             ++next;
         }
         ApplyMaterial(material);
-        glPushAttrib(line ? GL_LINE_BIT : GL_POINT_BIT);
-        if (line)
-            glLineWidth(size);
-        else
-            glPointSize(size);
-        DrawTrailArrays(line, vertices, colours, trails > 1 ? &segments : nullptr);
-        glPopAttrib();
+        DrawTrailArrays(line, size, vertices, colours, trails > 1 ? &segments : nullptr);
         i = next;
     }
 }
@@ -185,14 +179,7 @@ void DrawPlanetTrail(const CPlanet& planet, const SDrawingSettings& drawing, con
         std::vector<float>& vertices = cache != nullptr ? cache->TrailVertices : ownVertices;
         std::vector<float>& colours = cache != nullptr ? cache->TrailColours : ownColours;
         CollectTrailVertices(planet, frames, material, drawing, vertices, colours);
-        const bool line = drawing.TrailType == 0;
-        glPushAttrib(line ? GL_LINE_BIT : GL_POINT_BIT);
-        if (line)
-            glLineWidth(size);
-        else
-            glPointSize(size);
-        DrawTrailArrays(line, vertices, colours);
-        glPopAttrib();
+        DrawTrailArrays(drawing.TrailType == 0, size, vertices, colours);
         break;
     }
     case 3: {
@@ -222,28 +209,30 @@ namespace {
 #ifdef GLU_VERSION_1_3
 using GluCallback = void (*)();
 
-// What GLU's NURBS tessellator hands back for a curve: its strips, each with
-// its primitive, first vertex and vertex count, and each vertex's colour when
-// the curve has a colour map.
+// What GLU's NURBS tessellator hands back for a curve: its vertices, each
+// one's colour when the curve has a colour map, and its line strips as the
+// segments between neighbouring vertices (which rasterise exactly as the
+// strips do).
 struct SCurveStrips {
     std::vector<GLfloat> vertices;
     std::vector<GLfloat> colours;
-    std::vector<GLenum> modes;
-    std::vector<GLint> firsts;
-    std::vector<GLsizei> counts;
+    std::vector<std::uint32_t> segments;
+    bool onlyLineStrips = true;
+    bool stripBegins = false;
 
     static void Begin(GLenum type, void* data)
     {
         auto* self = static_cast<SCurveStrips*>(data);
-        self->modes.push_back(type);
-        self->firsts.push_back(static_cast<GLint>(self->vertices.size() / 3));
-        self->counts.push_back(0);
+        self->onlyLineStrips = self->onlyLineStrips && type == GL_LINE_STRIP;
+        self->stripBegins = true;
     }
     static void Vertex(GLfloat* v, void* data)
     {
         auto* self = static_cast<SCurveStrips*>(data);
+        const auto index = static_cast<std::uint32_t>(self->vertices.size() / 3);
+        if (!self->stripBegins) self->segments.insert(self->segments.end(), {index - 1, index});
+        self->stripBegins = false;
         self->vertices.insert(self->vertices.end(), v, v + 3);
-        if (!self->counts.empty()) ++self->counts.back();
     }
     static void Colour(GLfloat* c, void* data)
     {
@@ -252,10 +241,6 @@ struct SCurveStrips {
     }
 };
 #endif
-
-}  // namespace
-
-namespace {
 
 // The control points, colours and knots of a curve trail, single precision.
 struct SCurveNet {
@@ -332,7 +317,12 @@ void DrawCurveTrail(const CVector3DArray& points, const CColorArray& colours, bo
     gluNurbsCallback(nurbs, GLU_NURBS_COLOR_DATA, reinterpret_cast<GluCallback>(&SCurveStrips::Colour));
     FeedCurve(nurbs, net);
     gluDeleteNurbsRenderer(nurbs);
-    if (strips.firsts.empty()) return;
+    // GLU makes line strips of a curve; anything else goes the old way.
+    if (!strips.onlyLineStrips) {
+        DrawCurveTrailThroughEvaluators(points, colours, fade);
+        return;
+    }
+    if (strips.segments.empty()) return;
     glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
     glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT);
     glEnableClientState(GL_VERTEX_ARRAY);
@@ -341,21 +331,7 @@ void DrawCurveTrail(const CVector3DArray& points, const CColorArray& colours, bo
         glEnableClientState(GL_COLOR_ARRAY);
         glColorPointer(4, GL_FLOAT, 0, strips.colours.data());
     }
-    // Line strips go as their segments in one draw (they rasterise exactly
-    // as the strips do); anything else strip by strip.
-    std::vector<std::uint32_t> segments;
-    bool lines = true;
-    for (std::size_t k = 0; k < strips.firsts.size() && lines; ++k) {
-        lines = strips.modes[k] == GL_LINE_STRIP;
-        AppendStripSegments(static_cast<std::size_t>(strips.firsts[k]), static_cast<std::size_t>(strips.counts[k]),
-                            segments);
-    }
-    if (lines) {
-        glDrawElements(GL_LINES, static_cast<GLsizei>(segments.size()), GL_UNSIGNED_INT, segments.data());
-    } else {
-        for (std::size_t k = 0; k < strips.firsts.size(); ++k)
-            glDrawArrays(strips.modes[k], strips.firsts[k], strips.counts[k]);
-    }
+    glDrawElements(GL_LINES, static_cast<GLsizei>(strips.segments.size()), GL_UNSIGNED_INT, strips.segments.data());
     glPopAttrib();
     glPopClientAttrib();
 #else
