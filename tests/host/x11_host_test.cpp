@@ -28,13 +28,18 @@ const char* const BrightSystem =
 void Pause(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
 
 // Clears the window and waits for the saver to draw into it again: proof
-// that it is running and has handled every event sent before.
+// that it is running and has handled every event sent before. A frame may
+// land between the clear and the look that checks it, so the clear is tried
+// again a few times before it counts as not working.
 bool DrawsAgain(Display* display, Window w, int width, int height)
 {
-    XClearArea(display, w, 0, 0, 0, 0, False);
-    XSync(display, False);
-    if (CountLitPixels(display, w, 0, 0, width, height) > width * height / 50) return false;  // not cleared
-    return WaitForPixels(display, w, 0, 0, width, height, 50, 10);
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        XClearArea(display, w, 0, 0, 0, 0, False);
+        XSync(display, False);
+        if (CountLitPixels(display, w, 0, 0, width, height) <= width * height / 50)
+            return WaitForPixels(display, w, 0, 0, width, height, 50, 10);
+    }
+    return false;  // the window never showed cleared
 }
 
 // An Xvfb, a folder with one system and a private settings store and cache.
