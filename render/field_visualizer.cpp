@@ -5,6 +5,7 @@
 #include <GL/gl.h>
 
 #include "render/gl_material.h"
+#include "render/planet_pass.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ void CFieldVisualizer::TraceFieldLine(std::size_t planet, const CVector3D& direc
     if (m_vertices.empty()) return;
     const double scale = m_drawing.EffectiveScale;
     glPushAttrib(GL_LINE_BIT);
-    glLineWidth(static_cast<float>(m_drawing.TrailSize));
+    glLineWidth(BoundedPixelSize(m_drawing.TrailSize));
     glBegin(GL_LINE_STRIP);
     // Each vertex takes the alpha set after the one before it: 1 for the
     // centre and the first step, then 1/75 less per step.
@@ -85,7 +86,7 @@ void CFieldVisualizer::TraceContour(const CVector3D& start)
     ComputeContour(start, m_vertices);
     const double scale = m_drawing.EffectiveScale;
     glPushAttrib(GL_LINE_BIT);
-    glLineWidth(static_cast<float>(m_drawing.TrailSize));
+    glLineWidth(BoundedPixelSize(m_drawing.TrailSize));
     glBegin(GL_LINE_STRIP);
     for (const CVector3D& p : m_vertices) EmitScaled(p, scale);
     glEnd();
@@ -97,7 +98,7 @@ void CFieldVisualizer::DrawFieldDirections()
     const double scale = m_drawing.EffectiveScale;
     ApplyMaterial(BlueMaterial);
     glPushAttrib(GL_LINE_BIT);
-    glLineWidth(static_cast<float>(m_drawing.TrailSize));
+    glLineWidth(BoundedPixelSize(m_drawing.TrailSize));
     glBegin(GL_LINES);
     for (int x = -LatticeExtent; x <= LatticeExtent; ++x) {
         for (int y = -LatticeExtent; y <= LatticeExtent; ++y) {

@@ -393,3 +393,27 @@ TEST(ReferenceFrame, PlanetsTheirArrowsAndLampsTurnWithTheFrame)
     ASSERT_TRUE(scene.Predict(eye, {}, {5.0, 8.0, 0.0}, x, y));
     EXPECT_EQ(scene.Gl.Pixel(x, y).r + scene.Gl.Pixel(x, y).g, 0);
 }
+
+// Field lines, contours and directions take their width from TrailSize,
+// bounded like a trail's: a size that is not a number, zero or negative
+// draws them one pixel wide instead of leaving an OpenGL error.
+TEST(FieldPictures, AnyTrailSizeDrawsWithoutAnOpenGlError)
+{
+    for (const int type : {1, 2, 3}) {
+        for (const double size : {std::nan(""), 0.0, -3.0, 1e9}) {
+            CSceneFixture scene;
+            ASSERT_TRUE(scene.Gl.Ok());
+            scene.Document.EnvironmentSettings.FieldVisualizationType = type;
+            scene.Document.DrawingSettings.TrailSize = size;
+            for (const double x : {-2.0, 2.0}) {
+                CPlanet planet;
+                planet.Mass = 1.0;
+                planet.Radius = 0.3;
+                planet.Position = {x, 0.0, 0.0};
+                scene.Document.Planets.Add(planet);
+            }
+            scene.Render();
+            EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR}) << "type " << type << ", size " << size;
+        }
+    }
+}
