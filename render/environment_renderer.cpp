@@ -21,25 +21,38 @@ namespace {
 // library constants), seeded from the clock at each star field rebuild.
 std::uint32_t StarRandomState = 1;
 
-// Builds 255 bitmap lists from a glyph set, byte v into list base + v.
-void CompileFont(GLuint base, const SGlyphSet& set)
+// The pixel unpacking the glyphs' rows are laid out for: byte-aligned rows,
+// most significant bit leftmost.
+void SetGlyphUnpacking()
 {
-    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_LSB_FIRST, GL_FALSE);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
     glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+}
+
+// One character: its bitmap at the raster position, which then moves on by
+// its advance.
+void EmitGlyph(const SGlyphBitmap& glyph)
+{
+    const bool hasBits = glyph.Width > 0 && glyph.Height > 0 &&
+                         glyph.Bits.size() >= static_cast<std::size_t>((glyph.Width + 7) / 8 * glyph.Height);
+    // A blank glyph still passes bits: Mesa records glBitmap(0, 0, ...,
+    // nullptr) in a list as GL_OUT_OF_MEMORY.
+    static const GLubyte NoBits = 0;
+    glBitmap(hasBits ? glyph.Width : 0, hasBits ? glyph.Height : 0, glyph.XOrigin, glyph.YOrigin, glyph.XAdvance,
+             0.0f, hasBits ? glyph.Bits.data() : &NoBits);
+}
+
+// Builds 255 bitmap lists from a glyph set, byte v into list base + v.
+void CompileFont(GLuint base, const SGlyphSet& set)
+{
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    SetGlyphUnpacking();
     for (int code = 0; code < GlyphCount; ++code) {
-        const SGlyphBitmap& glyph = set.Glyphs[static_cast<std::size_t>(code)];
-        const bool hasBits = glyph.Width > 0 && glyph.Height > 0 &&
-                             glyph.Bits.size() >= static_cast<std::size_t>((glyph.Width + 7) / 8 * glyph.Height);
-        // A blank glyph still passes bits: Mesa records glBitmap(0, 0, ...,
-        // nullptr) in a list as GL_OUT_OF_MEMORY.
-        static const GLubyte NoBits = 0;
         glNewList(base + static_cast<GLuint>(code), GL_COMPILE);
-        glBitmap(hasBits ? glyph.Width : 0, hasBits ? glyph.Height : 0, glyph.XOrigin, glyph.YOrigin,
-                 glyph.XAdvance, 0.0f, hasBits ? glyph.Bits.data() : &NoBits);
+        EmitGlyph(set.Glyphs[static_cast<std::size_t>(code)]);
         glEndList();
     }
     glPopClientAttrib();
@@ -176,8 +189,25 @@ void CEnvironmentRenderer::DrawAxes()
 void CEnvironmentRenderer::DrawText(std::int32_t base, const std::string& bytes)
 {
     if (base == -1 || bytes.empty()) return;  // no fonts: nothing to draw with
-    glListBase(static_cast<GLuint>(base));
-    glCallLists(static_cast<GLsizei>(bytes.size()), GL_UNSIGNED_BYTE, bytes.data());
+    const SGlyphSet* glyphs = base == StatusFontBase ? m_statusGlyphs.get()
+                              : base == LabelFontBase ? m_labelGlyphs.get()
+                                                      : nullptr;
+    if (glyphs == nullptr) {
+        glListBase(static_cast<GLuint>(base));
+        glCallLists(static_cast<GLsizei>(bytes.size()), GL_UNSIGNED_BYTE, bytes.data());
+        return;
+    }
+    // The lists' own glBitmap calls, made directly: Mesa draws the bitmaps of
+    // one text together then, where it ends its batch at every list called
+    // and pays a draw per character. The pixels are the same.
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    SetGlyphUnpacking();
+    for (const char byte : bytes) {
+        const auto code = static_cast<unsigned char>(byte);
+        if (code >= GlyphCount) continue;  // past the font's last code: nothing drawn, the pen stays
+        EmitGlyph(glyphs->Glyphs[code]);
+    }
+    glPopClientAttrib();
 }
 
 void CEnvironmentRenderer::DrawAxisLabels()
@@ -205,13 +235,15 @@ void CEnvironmentRenderer::MakeFonts()
         if (labelBase != 0) glDeleteLists(labelBase, GlyphCount);
         return;
     }
-    auto glyphs = std::make_unique<SGlyphSet>();
-    for (const auto& [height, base] : {std::pair{StatusFontHeight, statusBase}, std::pair{LabelFontHeight, labelBase}}) {
-        *glyphs = SGlyphSet();
-        // Without a face the lists stay empty: texts then draw nothing.
-        if (m_rasteriser) m_rasteriser(height, *glyphs);
-        CompileFont(base, *glyphs);
-    }
+    auto statusGlyphs = std::make_unique<SGlyphSet>();
+    auto labelGlyphs = std::make_unique<SGlyphSet>();
+    // Without a face the lists stay empty: texts then draw nothing.
+    if (m_rasteriser) m_rasteriser(StatusFontHeight, *statusGlyphs);
+    CompileFont(statusBase, *statusGlyphs);
+    if (m_rasteriser) m_rasteriser(LabelFontHeight, *labelGlyphs);
+    CompileFont(labelBase, *labelGlyphs);
+    m_statusGlyphs = std::move(statusGlyphs);
+    m_labelGlyphs = std::move(labelGlyphs);
     StatusFontBase = static_cast<std::int32_t>(statusBase);
     LabelFontBase = static_cast<std::int32_t>(labelBase);
     FontsMade = true;

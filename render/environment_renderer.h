@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "engine/simulation_engine.h"
@@ -56,6 +57,9 @@ public:
     void MakeFonts();
     // Step counter and status (or collision count) lines, bottom left.
     void DrawStatusText(const std::string& status);
+    // Draws bytes at the raster position as glCallLists would from the font
+    // lists at base (byte v as list base + v); nothing when base is -1.
+    void DrawText(std::int32_t base, const std::string& bytes);
 
     CVector3D EyePosition;                // copied in by the scene renderer before each pass
     CDrawCache* Shapes = nullptr;         // the scene renderer's display lists (the axes' arrow)
@@ -68,12 +72,14 @@ public:
     std::int32_t StarCount = 0;           // stars in the current list
 
 private:
-    void DrawText(std::int32_t base, const std::string& bytes);
-
     SEnvironmentSettings& m_environment;
     SDrawingSettings& m_drawing;
     CSystemDocument& m_document;
     CPlanetArray& m_planets;
     CSimulationEngine& m_engine;
     GlyphRasteriser m_rasteriser;
+    // The glyphs compiled into the font lists at StatusFontBase and
+    // LabelFontBase, kept for DrawText.
+    std::unique_ptr<SGlyphSet> m_statusGlyphs;
+    std::unique_ptr<SGlyphSet> m_labelGlyphs;
 };

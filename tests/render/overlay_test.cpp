@@ -1,10 +1,13 @@
 // The backdrop and overlays read back from real Mesa: status lines, stars.
 #include <GL/gl.h>
+#include <GL/glu.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
+#include "render/gl_material.h"
 #include "tests/render/scene_fixture.h"
 
 namespace {
@@ -90,6 +93,65 @@ TEST(StatusText, Utf8PathsShowAsTheirWindows1252Characters)
     CSceneFixture plain;
     plain.Render("/home/jurgen/cafe.zlm");
     EXPECT_NE(utf8.Gl.Pixels(), plain.Gl.Pixels());  // the accents are drawn
+}
+
+// Texts are drawn from the glyphs the font lists were compiled from; every
+// character must come out as its list draws it, in both fonts, lit as the
+// status lines are.
+TEST(StatusText, EveryCharacterDrawsAsItsFontListDoes)
+{
+    CSceneFixture scene{1920, 120};
+    scene.Render("");  // makes the fonts
+    CEnvironmentRenderer& environment = scene.Renderer->Environment;
+    ASSERT_NE(environment.StatusFontBase, -1);
+
+    // Both ways into one frame each, with the status pass's projection and
+    // material, from the same raster position.
+    auto draw = [&](std::int32_t base, const std::string& bytes, bool throughLists) {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glMatrixMode(GL_PROJECTION);
+        glPushMatrix();
+        glLoadIdentity();
+        gluOrtho2D(0.0, scene.Gl.Width(), 0.0, scene.Gl.Height());
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+        glLoadIdentity();
+        ApplyMaterial(ContrastMaterial(false));
+        glRasterPos2i(10, 40);
+        if (throughLists) {
+            glListBase(static_cast<GLuint>(base));
+            glCallLists(static_cast<GLsizei>(bytes.size()), GL_UNSIGNED_BYTE, bytes.data());
+        } else {
+            environment.DrawText(base, bytes);
+        }
+        glPopMatrix();
+        glMatrixMode(GL_PROJECTION);
+        glPopMatrix();
+        glMatrixMode(GL_MODELVIEW);
+        scene.Gl.Read();
+        return scene.Gl.Pixels();
+    };
+    const std::vector<std::uint8_t> empty = draw(environment.StatusFontBase, " ", true);
+
+    struct SFont {
+        const char* name;
+        std::int32_t base;
+        int perLine;  // characters that fit the frame's width
+    };
+    for (const SFont& font : {SFont{"status", environment.StatusFontBase, 128},
+                              SFont{"label", environment.LabelFontBase, 48}}) {
+        for (int first = 0; first < GlyphCount; first += font.perLine) {
+            std::string bytes;
+            for (int code = first; code < std::min(first + font.perLine, GlyphCount); ++code)
+                bytes.push_back(static_cast<char>(code));
+            const std::vector<std::uint8_t> lists = draw(font.base, bytes, true);
+            const std::vector<std::uint8_t> direct = draw(font.base, bytes, false);
+            EXPECT_NE(lists, empty) << font.name << " font, codes from " << first << ": nothing drawn";
+            EXPECT_EQ(lists, direct) << font.name << " font, codes from " << first;
+        }
+    }
+    // Code 255 lies past both fonts: it draws nothing and leaves the pen.
+    EXPECT_EQ(draw(environment.StatusFontBase, "A\xFF" "B", false), draw(environment.StatusFontBase, "AB", true));
 }
 
 // Stars seen from the origin: every star pixel's depth gives its distance,

@@ -282,13 +282,12 @@ void CViewer::DrawCheckText()
     glDisable(GL_TEXTURE_2D);
     glColor3f(1.0f, 0.85f, 0.6f);
     if (environment.StatusFontBase != -1) {
-        glListBase(static_cast<GLuint>(environment.StatusFontBase));
         std::istringstream lines("zlm view: not played; waiting for the file to be saved again\n\n" + m_checkText);
         int y = h - 2 * TextLineHeight;
         for (std::string line; y > 0 && std::getline(lines, line); y -= TextLineHeight) {
             const std::string bytes = TextForBitmapFont(line);
             glRasterPos2i(10, y);
-            glCallLists(static_cast<GLsizei>(bytes.size()), GL_UNSIGNED_BYTE, bytes.data());
+            environment.DrawText(environment.StatusFontBase, bytes);
         }
     }
     glMatrixMode(GL_MODELVIEW);
