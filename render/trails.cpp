@@ -115,10 +115,8 @@ void DrawPlanetTrails(const CPlanetArray& planets, int ridden, const SDrawingSet
 {
     const int count = static_cast<int>(planets.GetSize());
     if (drawing.TrailType < 0 || drawing.TrailType > 2) {
-        for (int i = 0; i < count; ++i) {
-            if (i == ridden || planets[i].Locked) continue;
-            DrawPlanetTrail(planets[i], drawing, frames, cache);
-        }
+        for (int i = 0; i < count; ++i)
+            if (!DrawsNoTrail(planets[i], i, ridden)) DrawPlanetTrail(planets[i], drawing, frames, cache);
         return;
     }
     std::vector<float> ownVertices, ownColours;

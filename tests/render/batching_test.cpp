@@ -78,12 +78,17 @@ int LitPixels(const std::vector<std::uint8_t>& pixels)
     return lit;
 }
 
-int DifferingPixels(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b)
+// Pixels where some colour channel differs between two frames by more than
+// `levels`.
+int PixelsMovedMoreThan(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b, int levels)
 {
-    int differing = 0;
-    for (std::size_t i = 0; i + 3 < a.size() && i + 3 < b.size(); i += 4)
-        if (a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2]) ++differing;
-    return differing;
+    int moved = 0;
+    for (std::size_t i = 0; i + 3 < a.size() && i + 3 < b.size(); i += 4) {
+        int worst = 0;
+        for (std::size_t c = 0; c < 3; ++c) worst = std::max(worst, std::abs(a[i + c] - b[i + c]));
+        if (worst > levels) ++moved;
+    }
+    return moved;
 }
 
 // Planets whose trails cross one another, so that the order of drawing shows
@@ -155,7 +160,7 @@ TEST_P(TrailsDrawnTogether, LookAsDrawnOneByOne)
         });
         const auto together = Draw(gl, [&] { DrawPlanetTrails(planets, c.ridden, drawing, frames, shapes); });
         EXPECT_GT(LitPixels(oneByOne), 400) << "the trails must show for the comparison to mean anything";
-        EXPECT_EQ(DifferingPixels(oneByOne, together), 0) << (withCache ? "with" : "without") << " a cache";
+        EXPECT_EQ(PixelsMovedMoreThan(oneByOne, together, 0), 0) << (withCache ? "with" : "without") << " a cache";
         cache.Clear();
     }
 }
@@ -193,7 +198,7 @@ TEST(TrailsDrawnTogether, AGroupPastItsBoundLooksAsDrawnOneByOne)
     });
     const auto together = Draw(gl, [&] { DrawPlanetTrails(planets, -1, drawing, frames, &cache); });
     EXPECT_GT(LitPixels(oneByOne), 2000);
-    EXPECT_EQ(DifferingPixels(oneByOne, together), 0);
+    EXPECT_EQ(PixelsMovedMoreThan(oneByOne, together, 0), 0);
     cache.Clear();
 }
 
@@ -245,7 +250,7 @@ TEST(PointBodiesDrawnTogether, LookAsDrawnOneByOne)
     const auto together =
         Draw(gl, [&] { DrawPlanetArray(planets, drawing, view, {0.0, -12.0, 6.0}, frames, false, &cache); });
     EXPECT_GT(LitPixels(oneByOne), 200);
-    EXPECT_EQ(DifferingPixels(oneByOne, together), 0);
+    EXPECT_EQ(PixelsMovedMoreThan(oneByOne, together, 0), 0);
 
     CTestParticleSet particles;
     for (const CPlanet& planet : planets) particles.Add(planet);
@@ -255,25 +260,8 @@ TEST(PointBodiesDrawnTogether, LookAsDrawnOneByOne)
     const auto particlesTogether =
         Draw(gl, [&] { DrawTestParticleSet(particles, drawing, {0.0, -12.0, 6.0}, frames, false, &cache); });
     EXPECT_GT(LitPixels(particlesOneByOne), 200);
-    EXPECT_EQ(DifferingPixels(particlesOneByOne, particlesTogether), 0);
+    EXPECT_EQ(PixelsMovedMoreThan(particlesOneByOne, particlesTogether, 0), 0);
     cache.Clear();
-}
-
-}  // namespace
-
-namespace {
-
-// Pixels where some colour channel differs between two frames by more than
-// `levels`.
-int PixelsMovedMoreThan(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b, int levels)
-{
-    int moved = 0;
-    for (std::size_t i = 0; i + 3 < a.size() && i + 3 < b.size(); i += 4) {
-        int worst = 0;
-        for (std::size_t c = 0; c < 3; ++c) worst = std::max(worst, std::abs(a[i + c] - b[i + c]));
-        if (worst > levels) ++moved;
-    }
-    return moved;
 }
 
 }  // namespace
