@@ -59,6 +59,11 @@ CFileLineSource::CFileLineSource(const std::string& path)
     if (!m_file) m_openError = errno ? std::strerror(errno) : "cannot open";
 }
 
+CFileLineSource::CFileLineSource(std::FILE* file) : m_file(file)
+{
+    if (!m_file) m_openError = "cannot open";
+}
+
 CFileLineSource::~CFileLineSource()
 {
     if (m_file) std::fclose(m_file);

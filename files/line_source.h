@@ -62,6 +62,9 @@ private:
 class CFileLineSource : public CByteLineSource {
 public:
     explicit CFileLineSource(const std::string& path);
+    // Reads a file the caller opened (for reading, in binary mode) and now
+    // hands over; null reads as a file that could not be opened.
+    explicit CFileLineSource(std::FILE* file);
     ~CFileLineSource() override;
     CFileLineSource(const CFileLineSource&) = delete;
     CFileLineSource& operator=(const CFileLineSource&) = delete;

@@ -17,13 +17,30 @@ bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' ||
 
 }  // namespace
 
+std::size_t SettingTextLength(const std::string& text)
+{
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < text.size(); ++characters) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const std::size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                                   : lead >= 0xF0 && lead <= 0xF4                    ? 4
+                                                                                     : 0;
+        bool valid = length > 0 && i + length <= text.size();
+        for (std::size_t k = 1; valid && k < length; ++k) valid = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+        if (!valid) return text.size();
+        i += length;
+    }
+    return characters;
+}
+
 bool ReadSetting(const std::string& name, std::string& text)
 {
     SStoreValue value;
     if (!OpenStore().ReadValue(SaverSettingsKey, name, value)) return false;
     if (value.Type != EStoreValueType::String) return false;
     // The text and its terminating zero must fit the buffer.
-    if (value.Data.size() + 1 > SettingBufferBytes) return false;
+    // The text and its terminating zero must fit the buffer.
+    if (SettingTextLength(value.Data) + 1 > SettingBufferBytes) return false;
     // A string value ends at its first zero byte.
     text = value.Data.substr(0, value.Data.find('\0'));
     return true;

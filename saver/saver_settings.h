@@ -12,9 +12,14 @@
 // The key of the saver's values in the settings store.
 inline constexpr const char* SaverSettingsKey = "Software\\Quillfen\\Zelmora\\ScreenSaver\\";
 
-// Reads of a value use a buffer of this many bytes, terminator included: a
-// longer text does not fit and counts as missing.
+// Reads of a value use a buffer of this many characters, terminator
+// included: a longer text does not fit and counts as missing. Texts are
+// UTF-8, so a character may take several bytes ("Łukasz" is 7 bytes and 6
+// characters); text that is not UTF-8 counts a character a byte.
 inline constexpr std::size_t SettingBufferBytes = 260;
+
+// The characters of a text by the rule above.
+std::size_t SettingTextLength(const std::string& text);
 
 // The archive server used while no "ArchiveServer" value is stored.
 inline constexpr const char* DefaultArchiveServer = "http://www.quillfen.com";

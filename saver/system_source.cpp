@@ -5,6 +5,8 @@
 #include <sstream>
 
 #include "files/line_source.h"
+#include "files/system_serializer.h"
+#include "model/system_document.h"
 #include "platform/os/clock.h"
 #include "platform/os/file_system.h"
 #include "saver/saver_settings.h"
@@ -26,12 +28,36 @@ constexpr std::int64_t SecondsPerDay = 86400;
 constexpr std::int64_t MappingStepSeconds = 63072000;  // 730 days
 constexpr int MaxMappingSteps = 50;
 
+// True when a Content-Type names a web page: a network's sign-in page (a
+// hotel's, an airport's) answers every request with one, status 200.
+bool IsWebPageType(const std::string& contentType)
+{
+    std::string type;
+    for (const char c : contentType) {
+        if (c == ';') break;
+        if (c == ' ' || c == '\t') continue;
+        type += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+    return type == "text/html" || type == "application/xhtml+xml";
+}
+
+// True when a downloaded body holds a system: not declared as a web page,
+// and with at least one planet that the reader finds in it.
+bool IsSystemDownload(const SHttpResponse& response)
+{
+    if (IsWebPageType(response.ContentType)) return false;
+    CSystemDocument received;
+    CStringLineSource source(response.Body);
+    CSystemSerializer(received).ReadSystem(source);
+    return !received.Planets.IsEmpty();
+}
+
 // Reads a local system file into the document. A file that cannot be opened
 // leaves the document as it is; a read that fails part of the way leaves
 // what was read by then.
 void ReadLocalSystem(const std::string& path)
 {
-    CFileLineSource source(path);
+    CFileLineSource source(OpenFileForReading(path));
     if (!source.IsOpen()) return;
     try {
         g_Document->Serializer.ReadSystem(source);
@@ -90,6 +116,12 @@ void LoadFromArchive()
     // Any failure from here on (memory running out while reading or writing)
     // ends as a failed download: the saver goes on with what the document holds.
     try {
+        // Anything else than a system (a sign-in page) is a failed download:
+        // neither shown nor cached, so the day is asked for again.
+        if (!IsSystemDownload(response)) {
+            StatusText = NoConnectionStatus;
+            return;
+        }
         CStringLineSource source(response.Body);
         g_Document->Serializer.ReadSystem(source);
 

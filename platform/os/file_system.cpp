@@ -82,6 +82,8 @@ bool FolderExists(const std::string& path)
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+std::FILE* OpenFileForReading(const std::string& path) { return std::fopen(path.c_str(), "rb"); }
+
 bool ReadWholeFile(const std::string& path, std::string& text, std::size_t maxBytes)
 {
     text.clear();

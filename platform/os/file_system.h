@@ -2,12 +2,14 @@
 // tests, whole-file reading with a size cap, atomic replacement of a file and
 // the wildcard listing behind the saver's folder playlist.
 //
-// Paths are plain byte strings with the platform's separator: "/" on POSIX
-// systems, "\\" on Windows (where they are in the ANSI code page). One
+// Paths are UTF-8 byte strings with the platform's separator: "/" on POSIX
+// systems, "\\" on Windows (where they reach the system through its wide
+// functions, so that any name a user's folders hold works). One
 // implementation per platform: file_system.cpp, file_system_win32.cpp.
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,10 @@ bool FileExists(const std::string& path);
 
 // True when path names a folder (symbolic links followed).
 bool FolderExists(const std::string& path);
+
+// Opens a file for reading in binary mode, as fopen(path, "rb") does with a
+// UTF-8 path; null when it cannot be opened.
+std::FILE* OpenFileForReading(const std::string& path);
 
 // Reads the whole file into text. False when it cannot be opened or read, or
 // when it holds more than maxBytes bytes (text is then left empty).

@@ -1,11 +1,13 @@
 // Files and folders on Windows: the shell's application-data folder,
 // FindFirstFile/FindNextFile for the playlist, MoveFileEx for replacing a
-// file in one step. Paths are byte strings in the ANSI code page with "\" as
-// separator ("/" is accepted too).
+// file in one step. Paths are UTF-8 with "\" as separator ("/" is accepted
+// too); they reach the system through its wide functions.
 #include "platform/os/file_system.h"
 
 #include <windows.h>
 #include <shlobj.h>
+
+#include "platform/os/wide_text_win32.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -16,7 +18,7 @@ namespace {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-DWORD Attributes(const std::string& path) { return ::GetFileAttributesA(path.c_str()); }
+DWORD Attributes(const std::string& path) { return ::GetFileAttributesW(WideFromUtf8(path).c_str()); }
 
 std::string WithoutFinalSeparator(std::string path)
 {
@@ -41,9 +43,9 @@ bool WriteAll(HANDLE file, const std::string& bytes)
 
 std::string ApplicationDataFolder()
 {
-    char path[MAX_PATH] = "";
-    if (::SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, path) != S_OK) return ".";
-    return WithoutFinalSeparator(path);
+    wchar_t path[MAX_PATH] = L"";
+    if (::SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, path) != S_OK) return ".";
+    return WithoutFinalSeparator(Utf8FromWide(path));
 }
 
 std::string ConfigFolder() { return ApplicationDataFolder(); }
@@ -59,7 +61,7 @@ bool CreateFolder(const std::string& path)
         if (i < folder.size() && !IsSeparator(folder[i])) continue;
         const std::string part = folder.substr(0, i);
         if (part.size() == 2 && part[1] == ':') continue;
-        if (!FolderExists(part)) ::CreateDirectoryA(part.c_str(), nullptr);
+        if (!FolderExists(part)) ::CreateDirectoryW(WideFromUtf8(part).c_str(), nullptr);
     }
     return FolderExists(folder);
 }
@@ -76,10 +78,12 @@ bool FolderExists(const std::string& path)
     return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+std::FILE* OpenFileForReading(const std::string& path) { return ::_wfopen(WideFromUtf8(path).c_str(), L"rb"); }
+
 bool ReadWholeFile(const std::string& path, std::string& text, std::size_t maxBytes)
 {
     text.clear();
-    const HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    const HANDLE file = ::CreateFileW(WideFromUtf8(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     bool ok = true;
@@ -112,14 +116,16 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes)
         char suffix[48];
         std::snprintf(suffix, sizeof suffix, ".tmp-%lu-%u", ::GetCurrentProcessId(), counter++);
         temp = path + suffix;
-        file = ::CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        file = ::CreateFileW(WideFromUtf8(temp).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS) return false;
     }
     if (file == INVALID_HANDLE_VALUE) return false;
     bool ok = WriteAll(file, bytes) && ::FlushFileBuffers(file);
     if (!::CloseHandle(file)) ok = false;
-    if (ok && !::MoveFileExA(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) ok = false;
-    if (!ok) ::DeleteFileA(temp.c_str());
+    if (ok && !::MoveFileExW(WideFromUtf8(temp).c_str(), WideFromUtf8(path).c_str(),
+                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        ok = false;
+    if (!ok) ::DeleteFileW(WideFromUtf8(temp).c_str());
     return ok;
 }
 
@@ -132,12 +138,12 @@ std::vector<std::string> FindFiles(const std::string& pattern)
     const std::string folder = cut == std::string::npos ? std::string() : pattern.substr(0, cut + 1);
 
     std::vector<std::string> paths;
-    WIN32_FIND_DATAA found;
-    const HANDLE search = ::FindFirstFileA(pattern.c_str(), &found);
+    WIN32_FIND_DATAW found;
+    const HANDLE search = ::FindFirstFileW(WideFromUtf8(pattern).c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return paths;
     do {
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) paths.push_back(folder + found.cFileName);
-    } while (::FindNextFileA(search, &found));
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) paths.push_back(folder + Utf8FromWide(found.cFileName));
+    } while (::FindNextFileW(search, &found));
     ::FindClose(search);
     return paths;
 }

@@ -98,6 +98,9 @@ SHttpResponse HttpGet(const std::string& url, const SHttpOptions& options)
 
     const CURLcode code = curl_easy_perform(curl);
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.Status);
+    const char* contentType = nullptr;
+    if (curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &contentType) == CURLE_OK && contentType)
+        response.ContentType = contentType;
     curl_easy_cleanup(curl);
 
     if (transfer.Aborted) {

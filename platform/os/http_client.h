@@ -35,6 +35,7 @@ struct SHttpResponse {
     EHttpResult Result = EHttpResult::Failed;
     long Status = 0;      // the HTTP status, when a response came
     std::string Body;     // the body; empty unless Result is Ok
+    std::string ContentType;  // the Content-Type header as sent (e.g. "text/html; charset=utf-8"), or empty
     std::string Error;    // a short description of a failure
 };
 

@@ -105,6 +105,11 @@ SHttpResponse Transfer(STransfer& t, const std::string& url, const SHttpOptions&
         response.Error = "HTTP status " + std::to_string(response.Status);
         return response;
     }
+    {
+        char type[256] = "";
+        DWORD size = sizeof type;
+        if (::HttpQueryInfoA(request, HTTP_QUERY_CONTENT_TYPE, type, &size, nullptr)) response.ContentType.assign(type, size);
+    }
     const long long length = NumberHeader(request, HTTP_QUERY_CONTENT_LENGTH);
     if (length > static_cast<long long>(options.MaxBodyBytes)) {
         response.Result = EHttpResult::TooLarge;

@@ -3,9 +3,16 @@
 // HKEY_CURRENT_USER and, when it is not there, from HKEY_LOCAL_MACHINE, so
 // that what an administrator or an installer set for the machine applies to
 // every user who has not chosen otherwise. The store's path is unused.
+//
+// Strings are REG_SZ in the registry's own UTF-16 (through the wide
+// functions) and UTF-8 to the store's callers.
 #include "platform/os/settings_store.h"
 
 #include <windows.h>
+
+#include <cstring>
+
+#include "platform/os/wide_text_win32.h"
 
 namespace {
 
@@ -41,26 +48,38 @@ DWORD RegistryType(EStoreValueType type)
 bool ReadFromHive(HKEY hive, const std::string& key, const std::string& name, SStoreValue& value)
 {
     HKEY handle = nullptr;
-    if (::RegOpenKeyExA(hive, RegistryKeyPath(key).c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS) return false;
+    if (::RegOpenKeyExW(hive, WideFromUtf8(RegistryKeyPath(key)).c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS)
+        return false;
+    const std::wstring wideName = WideFromUtf8(name);
     DWORD type = 0;
     DWORD size = 0;
-    bool ok = ::RegQueryValueExA(handle, name.c_str(), nullptr, &type, nullptr, &size) == ERROR_SUCCESS &&
-              size <= CSettingsStore::MaxFileBytes;
+    // A string of n characters takes 2n bytes in UTF-16 and up to 3n in
+    // UTF-8; the byte bound is checked on what the store hands on.
+    bool ok = ::RegQueryValueExW(handle, wideName.c_str(), nullptr, &type, nullptr, &size) == ERROR_SUCCESS &&
+              size <= 2 * CSettingsStore::MaxFileBytes;
     std::string data;
     if (ok) {
         data.resize(size);
         // The value may change between the two calls; the second says how
         // much it wrote and fails when the buffer is too small.
-        ok = ::RegQueryValueExA(handle, name.c_str(), nullptr, &type,
-                                reinterpret_cast<BYTE*>(data.data()), &size) == ERROR_SUCCESS;
+        ok = ::RegQueryValueExW(handle, wideName.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(data.data()),
+                                &size) == ERROR_SUCCESS;
         data.resize(size);
     }
     ::RegCloseKey(handle);
     if (!ok) return false;
     value.Type = StoreType(type);
-    // A string's data normally carries its terminating zero; the store's
-    // strings do not.
-    if (value.Type == EStoreValueType::String && !data.empty() && data.back() == '\0') data.pop_back();
+    if (value.Type == EStoreValueType::String) {
+        std::wstring wide(data.size() / sizeof(wchar_t), L'\0');
+        if (!wide.empty()) std::memcpy(wide.data(), data.data(), wide.size() * sizeof(wchar_t));
+        // A string's data normally carries its terminating zero; the store's
+        // strings do not.
+        if (!wide.empty() && wide.back() == L'\0') wide.pop_back();
+        data = Utf8FromWide(wide);
+        if (data.size() > CSettingsStore::MaxFileBytes) return false;
+    } else if (data.size() > CSettingsStore::MaxFileBytes) {
+        return false;
+    }
     value.Data = std::move(data);
     return true;
 }
@@ -79,15 +98,19 @@ bool CSettingsStore::ReadValue(const std::string& key, const std::string& name, 
 bool CSettingsStore::WriteValue(const std::string& key, const std::string& name, const SStoreValue& value)
 {
     HKEY handle = nullptr;
-    if (::RegCreateKeyExA(HKEY_CURRENT_USER, RegistryKeyPath(key).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                          KEY_WRITE, nullptr, &handle, nullptr) != ERROR_SUCCESS)
+    if (value.Data.size() > MaxFileBytes) return false;
+    if (::RegCreateKeyExW(HKEY_CURRENT_USER, WideFromUtf8(RegistryKeyPath(key)).c_str(), 0, nullptr,
+                          REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &handle, nullptr) != ERROR_SUCCESS)
         return false;
     std::string data = value.Data;
-    if (value.Type == EStoreValueType::String) data.push_back('\0');
-    const bool ok = data.size() <= MaxFileBytes &&
-                    ::RegSetValueExA(handle, name.c_str(), 0, RegistryType(value.Type),
+    if (value.Type == EStoreValueType::String) {
+        // The text and its terminating zero, in UTF-16.
+        const std::wstring wide = WideFromUtf8(value.Data);
+        data.assign(reinterpret_cast<const char*>(wide.c_str()), (wide.size() + 1) * sizeof(wchar_t));
+    }
+    const bool ok = ::RegSetValueExW(handle, WideFromUtf8(name).c_str(), 0, RegistryType(value.Type),
                                      reinterpret_cast<const BYTE*>(data.data()), static_cast<DWORD>(data.size())) ==
-                        ERROR_SUCCESS;
+                    ERROR_SUCCESS;
     ::RegCloseKey(handle);
     return ok;
 }

@@ -69,12 +69,10 @@ SScreenSaverCommandLine ParseScreenSaverCommandLine(const std::string& text)
         break;
     case 'c': {
         result.Mode = EScreenSaverMode::Configure;
-        // The owner comes only after ":"; without a usable one the dialog
-        // has no owner.
-        std::size_t after = at;
-        while (after < text.size() && IsBlank(text[after])) ++after;
-        if (after < text.size() && text[after] == ':' && !ParseHandle(text, HandleStart(text, after), result.Window))
-            result.Window = 0;
+        // The owner comes after ":" (as the Screen Saver Settings page
+        // passes it) or after a blank; without a usable one the dialog has
+        // no owner.
+        if (!ParseHandle(text, HandleStart(text, at), result.Window)) result.Window = 0;
         break;
     }
     case 'a':

@@ -3,7 +3,7 @@
 //
 //   /s             full screen, ending on input
 //   /p HWND, /l HWND   preview: draw into a child of the window HWND
-//   /c, /c:HWND, (nothing)   the configure dialog (owned by HWND when given)
+//   /c, /c:HWND, /c HWND, (nothing)   the configure dialog (owned by HWND when given)
 //   /a HWND        change the password: nothing to do on Windows NT and later
 //
 // Pure: no Windows header, so the table is tested anywhere.

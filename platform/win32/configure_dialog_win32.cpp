@@ -5,6 +5,7 @@
 #include <commctrl.h>
 #include <shlobj.h>
 
+#include "platform/os/wide_text_win32.h"
 #include "saver/configure_dialog.h"
 
 namespace {
@@ -24,32 +25,33 @@ public:
     }
     void SetControlText(int control, const std::string& text) override
     {
-        ::SetDlgItemTextA(m_dialog, control, text.c_str());
+        ::SetDlgItemTextW(m_dialog, control, WideFromUtf8(text).c_str());
     }
     std::string GetControlText(int control) override
     {
-        char text[FramesTextLength + 1] = "";
-        const UINT n = ::GetDlgItemTextA(m_dialog, control, text, sizeof text);
-        return std::string(text, n);
+        wchar_t text[FramesTextLength + 1] = L"";
+        const UINT n = ::GetDlgItemTextW(m_dialog, control, text, FramesTextLength + 1);
+        return Utf8FromWide(std::wstring(text, n));
     }
     void EndDialog(bool ok) override { ::EndDialog(m_dialog, ok ? TRUE : FALSE); }
 
     std::optional<std::string> BrowseForFolder(const SBrowseRequest& request) override
     {
-        BROWSEINFOA info{};
+        const std::wstring title = WideFromUtf8(request.Title);
+        BROWSEINFOW info{};
         info.hwndOwner = m_dialog;
-        info.lpszTitle = request.Title.c_str();
+        info.lpszTitle = title.c_str();
         info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_STATUSTEXT | BIF_EDITBOX | BIF_VALIDATE | BIF_NEWDIALOGSTYLE |
                        BIF_BROWSEINCLUDEURLS;  // 0xF5
         info.lpfn = ::BrowseCallback;
         info.lParam = reinterpret_cast<LPARAM>(&request.StartText);
-        LPITEMIDLIST item = ::SHBrowseForFolderA(&info);
+        LPITEMIDLIST item = ::SHBrowseForFolderW(&info);
         if (!item) return std::nullopt;
-        char path[MAX_PATH] = "";
-        const BOOL converted = ::SHGetPathFromIDListA(item, path);
+        wchar_t path[MAX_PATH] = L"";
+        const BOOL converted = ::SHGetPathFromIDListW(item, path);
         ::CoTaskMemFree(item);
         if (!converted) return std::nullopt;
-        return std::string(path);
+        return Utf8FromWide(path);
     }
 
 private:
@@ -61,11 +63,12 @@ public:
     explicit CWin32FolderBrowser(HWND browser) : m_browser(browser) {}
     void SetSelection(const std::string& path) override
     {
-        ::SendMessageA(m_browser, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(path.c_str()));
+        const std::wstring wide = WideFromUtf8(path);
+        ::SendMessageW(m_browser, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(wide.c_str()));
     }
     void ShowWarning(const std::string& text, const std::string& caption) override
     {
-        ::MessageBoxA(m_browser, text.c_str(), caption.c_str(), MB_ICONWARNING | MB_OK);
+        ::MessageBoxW(m_browser, WideFromUtf8(text).c_str(), WideFromUtf8(caption).c_str(), MB_ICONWARNING | MB_OK);
     }
 
 private:
@@ -81,6 +84,38 @@ EControlNotification Notification(WPARAM wParam)
     }
 }
 
+// Centres the dialog on its owner, or without one on the monitor under the
+// mouse pointer, and keeps it inside that monitor's work area.
+void CentreDialog(HWND dialog)
+{
+    RECT box{};
+    ::GetWindowRect(dialog, &box);
+    const LONG width = box.right - box.left;
+    const LONG height = box.bottom - box.top;
+    HWND owner = ::GetWindow(dialog, GW_OWNER);
+    RECT around{};
+    HMONITOR monitor = nullptr;
+    if (owner && ::GetWindowRect(owner, &around)) {
+        monitor = ::MonitorFromWindow(owner, MONITOR_DEFAULTTONEAREST);
+    } else {
+        POINT pointer{};
+        monitor = ::GetCursorPos(&pointer) ? ::MonitorFromPoint(pointer, MONITOR_DEFAULTTOPRIMARY)
+                                           : ::MonitorFromWindow(dialog, MONITOR_DEFAULTTOPRIMARY);
+    }
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    if (!::GetMonitorInfoW(monitor, &info)) return;
+    if (!owner) around = info.rcWork;
+    const RECT& work = info.rcWork;
+    LONG x = around.left + (around.right - around.left - width) / 2;
+    LONG y = around.top + (around.bottom - around.top - height) / 2;
+    if (x + width > work.right) x = work.right - width;
+    if (y + height > work.bottom) y = work.bottom - height;
+    if (x < work.left) x = work.left;
+    if (y < work.top) y = work.top;
+    ::SetWindowPos(dialog, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 }  // namespace
 
 BOOL WINAPI RegisterDialogClasses(HANDLE) { return TRUE; }
@@ -91,6 +126,7 @@ INT_PTR CALLBACK ScreenSaverConfigureDialog(HWND dialog, UINT message, WPARAM wP
     CWin32ConfigureDialog controls(dialog);
     switch (message) {
     case WM_INITDIALOG:
+        CentreDialog(dialog);
         return ScreenSaverConfigureDialog(controls, EDialogMessage::InitDialog) ? TRUE : FALSE;
     case WM_COMMAND:
         return ScreenSaverConfigureDialog(controls, EDialogMessage::Command, LOWORD(wParam), Notification(wParam))
@@ -109,9 +145,9 @@ int CALLBACK BrowseCallback(HWND browser, UINT message, LPARAM lParam, LPARAM da
     switch (message) {
     case BFFM_INITIALIZED:
         return BrowseCallback(folderBrowser, EBrowseMessage::Initialized, std::string(), start);
-    case BFFM_VALIDATEFAILEDA:
+    case BFFM_VALIDATEFAILEDW:
         return BrowseCallback(folderBrowser, EBrowseMessage::ValidateFailed,
-                              lParam ? reinterpret_cast<const char*>(lParam) : "", start);
+                              lParam ? Utf8FromWide(reinterpret_cast<const wchar_t*>(lParam)) : std::string(), start);
     default:
         return BrowseCallback(folderBrowser, EBrowseMessage::Other, std::string(), start);
     }
@@ -121,5 +157,5 @@ void RunConfigureDialog(HINSTANCE instance, HWND owner)
 {
     RegisterDialogClasses(instance);
     if (owner && !::IsWindow(owner)) owner = nullptr;
-    ::DialogBoxParamA(instance, MAKEINTRESOURCEA(ConfigureDialogId), owner, ScreenSaverConfigureDialog, 0);
+    ::DialogBoxParamW(instance, MAKEINTRESOURCEW(ConfigureDialogId), owner, ScreenSaverConfigureDialog, 0);
 }

@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include "render/windows1252.h"
+
 namespace {
 
 // GGO_BITMAP rows run top down, each padded to 4 bytes; glBitmap's run
@@ -26,7 +28,7 @@ bool RasteriseGdiGlyphs(int pixelHeight, SGlyphSet& out)
     out = SGlyphSet();
     HDC dc = ::CreateCompatibleDC(nullptr);
     if (!dc) return false;
-    HFONT font = ::CreateFontA(-pixelHeight, 0, 0, 0, 0, FALSE, FALSE, FALSE, 0, 0, 0, 0, 0, "Arial");
+    HFONT font = ::CreateFontW(-pixelHeight, 0, 0, 0, 0, FALSE, FALSE, FALSE, 0, 0, 0, 0, 0, L"Arial");
     if (!font) {
         ::DeleteDC(dc);
         return false;
@@ -36,13 +38,18 @@ bool RasteriseGdiGlyphs(int pixelHeight, SGlyphSet& out)
     std::vector<BYTE> bits;
     for (int code = 0; code < GlyphCount; ++code) {
         SGlyphBitmap& glyph = out.Glyphs[static_cast<std::size_t>(code)];
+        // Byte v of a text draws the Windows-1252 character v, whatever the
+        // code page of the machine, as on every other platform.
+        const char32_t codePoint = Windows1252ToUnicode(static_cast<unsigned char>(code));
+        if (codePoint < 0x20 || codePoint == 0x7F) continue;  // control codes draw nothing
+        const UINT character = static_cast<UINT>(codePoint);
         GLYPHMETRICS gm{};
-        const DWORD size = ::GetGlyphOutlineA(dc, static_cast<UINT>(code), GGO_BITMAP, &gm, 0, nullptr, &identity);
+        const DWORD size = ::GetGlyphOutlineW(dc, character, GGO_BITMAP, &gm, 0, nullptr, &identity);
         if (size == GDI_ERROR) continue;
         glyph.XAdvance = static_cast<float>(gm.gmCellIncX);
         if (size == 0) continue;  // a blank such as the space: only the advance
         bits.assign(size, 0);
-        if (::GetGlyphOutlineA(dc, static_cast<UINT>(code), GGO_BITMAP, &gm, size, bits.data(), &identity) == GDI_ERROR)
+        if (::GetGlyphOutlineW(dc, character, GGO_BITMAP, &gm, size, bits.data(), &identity) == GDI_ERROR)
             continue;
         const int width = static_cast<int>(gm.gmBlackBoxX);
         const int height = static_cast<int>(gm.gmBlackBoxY);

@@ -3,10 +3,14 @@
 
 #include <GL/gl.h>
 
-#include <cstdlib>
+#include <algorithm>
 #include <memory>
+#include <string>
 
+#include "platform/os/wide_text_win32.h"
+#include "platform/win32/wgl_context_win32.h"
 #include "saver/frame_driver.h"
+#include "saver/system_source.h"
 
 namespace {
 
@@ -26,27 +30,15 @@ public:
     void CreateRenderingContext() override
     {
         m_dc = ::GetDC(m_window);
-        // Double-buffered RGBA with 24 colour bits and a 24-bit depth buffer,
-        // every other field 0.
-        PIXELFORMATDESCRIPTOR pfd{};
-        pfd.nSize = sizeof pfd;
-        pfd.nVersion = 1;
-        pfd.dwFlags = PFD_DOUBLEBUFFER | PFD_SUPPORT_OPENGL | PFD_GENERIC_ACCELERATED;
-        pfd.iPixelType = PFD_TYPE_RGBA;
-        pfd.cColorBits = 24;
-        pfd.cDepthBits = 24;
-        pfd.iLayerType = PFD_MAIN_PLANE;
-        const int format = ::ChoosePixelFormat(m_dc, &pfd);
-        ::SetPixelFormat(m_dc, format, &pfd);
-        m_context = ::wglCreateContext(m_dc);
-        ::wglMakeCurrent(m_dc, m_context);
+        if (!m_dc || !m_context.Create(m_dc)) {
+            m_error = m_dc ? m_context.Error() : "the window has no device context";
+            return;
+        }
     }
 
     void DeleteRenderingContext() override
     {
-        ::wglMakeCurrent(nullptr, nullptr);
-        if (m_context) ::wglDeleteContext(m_context);
-        m_context = nullptr;
+        m_context.Delete();
         if (m_dc) ::ReleaseDC(m_window, m_dc);
         m_dc = nullptr;
     }
@@ -55,17 +47,23 @@ public:
     void KillTimer() override { ::KillTimer(m_window, 1); }
     void SwapBuffers() override { ::SwapBuffers(m_dc); }
 
+    bool HasContext() const { return m_context.IsCurrent(); }
+    const std::string& ContextError() const { return m_error; }
+
 private:
     HWND m_window;
     HDC m_dc = nullptr;
-    HGLRC m_context = nullptr;
+    CWglContext m_context;
+    std::string m_error;
 };
 
 // The host's state: one saver window per process.
 struct SHostState {
     bool Preview = false;
+    HWND Parent = nullptr;    // the preview's parent window
+    HWND Window = nullptr;    // the saver window, once made
     bool Closing = false;     // WM_CLOSE is on its way: ticks are no longer passed on
-    POINT Start{};            // the cursor when the saver started (screen pixels)
+    CEndingInput Input;
     std::unique_ptr<CWin32SaverWindow> SaverWindow;
 };
 SHostState g_Host;
@@ -74,7 +72,53 @@ void Close(HWND window)
 {
     if (g_Host.Closing) return;
     g_Host.Closing = true;
-    ::PostMessageA(window, WM_CLOSE, 0, 0);
+    ::PostMessageW(window, WM_CLOSE, 0, 0);
+}
+
+// The virtual screen, every monitor together, in physical pixels (the
+// manifest makes the saver per-monitor DPI aware).
+RECT VirtualScreen()
+{
+    const int x = ::GetSystemMetrics(SM_XVIRTUALSCREEN);
+    const int y = ::GetSystemMetrics(SM_YVIRTUALSCREEN);
+    return RECT{x, y, x + ::GetSystemMetrics(SM_CXVIRTUALSCREEN), y + ::GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+}
+
+// The pointer position of a mouse message, in screen pixels.
+POINT ScreenPoint(HWND window, LPARAM lParam)
+{
+    POINT p{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+    ::ClientToScreen(window, &p);
+    return p;
+}
+
+bool EndsSaver(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return g_Host.Input.Ends(message, wParam, ScreenPoint(window, lParam));
+}
+
+// Asked about ten times a second while an archive download runs inside a
+// tick. Nothing is dispatched here: the keyboard and mouse messages waiting
+// for the saver window are taken from the queue (PM_QS_INPUT: no sent
+// message is delivered meanwhile) and judged as the window would judge them;
+// one that ends the saver ends the download too. A preview's download ends
+// when the window it draws into has gone.
+bool DownloadShouldStop()
+{
+    if (g_Host.Closing) return true;
+    if (g_Host.Preview) return !::IsWindow(g_Host.Parent);
+    HWND window = g_Host.Window;
+    if (!window) return false;
+    MSG msg{};
+    for (const auto& [first, last] : {std::pair<UINT, UINT>{WM_KEYFIRST, WM_KEYLAST}, {WM_MOUSEFIRST, WM_MOUSELAST}}) {
+        while (::PeekMessageW(&msg, window, first, last, PM_REMOVE | PM_QS_INPUT)) {
+            if (EndsSaver(window, msg.message, msg.wParam, msg.lParam)) {
+                Close(window);
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 // The class's window procedure: the part of the host that wraps the saver's.
@@ -82,10 +126,8 @@ LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
 {
     switch (message) {
     case WM_CREATE:
-        if (!g_Host.Preview) {
-            ::ShowCursor(FALSE);
-            ::GetCursorPos(&g_Host.Start);
-        }
+        g_Host.Window = window;
+        if (!g_Host.Preview) ::ShowCursor(FALSE);
         break;
     case WM_CLOSE:
         g_Host.Closing = true;
@@ -97,49 +139,62 @@ LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         if (g_Host.Closing) return 0;
         ::Sleep(0);  // the rest of the time slice goes to others
         break;
+    case WM_DISPLAYCHANGE:
+        // A monitor added, removed or set to another resolution: the
+        // full-screen window covers the new virtual screen (WM_SIZE follows).
+        if (!g_Host.Preview) {
+            const RECT r = VirtualScreen();
+            ::SetWindowPos(window, HWND_TOPMOST, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                           SWP_NOACTIVATE);
+        }
+        return 0;
+    case WM_DPICHANGED:
+        // The window keeps covering the screens whatever their scale.
+        return 0;
     default:
         break;
     }
     return ScreenSaverProc(window, message, wParam, lParam);
 }
 
-bool IsEndingInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    switch (message) {
-    case WM_KEYDOWN:
-    case WM_SYSKEYDOWN:
-    case WM_LBUTTONDOWN:
-    case WM_MBUTTONDOWN:
-    case WM_RBUTTONDOWN:
-    case WM_XBUTTONDOWN:
-    case WM_POWERBROADCAST:
-        return true;
-    case WM_ACTIVATE:
-        return LOWORD(wParam) == WA_INACTIVE;
-    case WM_ACTIVATEAPP:
-    case WM_NCACTIVATE:
-        return wParam == FALSE;
-    case WM_MOUSEMOVE: {
-        POINT p{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
-        ::ClientToScreen(window, &p);
-        return std::abs(p.x - g_Host.Start.x) + std::abs(p.y - g_Host.Start.y) > MotionTolerance;
-    }
-    default:
-        return false;
-    }
-}
-
 ATOM RegisterSaverClass(HINSTANCE instance)
 {
-    WNDCLASSA wc{};
+    WNDCLASSW wc{};
     wc.style = CS_OWNDC | CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
     wc.lpfnWndProc = HostWindowProc;
     wc.hInstance = instance;
-    wc.hIcon = ::LoadIconA(instance, MAKEINTRESOURCEA(SaverIconId));
+    wc.hIcon = ::LoadIconW(instance, MAKEINTRESOURCEW(SaverIconId));
     wc.hCursor = nullptr;
     wc.hbrBackground = static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH));
     wc.lpszClassName = SaverWindowClass;
-    return ::RegisterClassA(&wc);
+    return ::RegisterClassW(&wc);
+}
+
+// A preview's child window must be of the DPI awareness of the window it
+// lives in (the Settings page's). The functions exist from Windows 10 1607
+// on, so they are looked up rather than linked.
+void MatchDpiAwarenessOf(HWND parent)
+{
+    using GetWindowContext = DPI_AWARENESS_CONTEXT(WINAPI*)(HWND);
+    using SetThreadContext = DPI_AWARENESS_CONTEXT(WINAPI*)(DPI_AWARENESS_CONTEXT);
+    HMODULE user32 = ::GetModuleHandleW(L"user32.dll");
+    if (!user32) return;
+    const auto get = reinterpret_cast<GetWindowContext>(
+        reinterpret_cast<void*>(::GetProcAddress(user32, "GetWindowDpiAwarenessContext")));
+    const auto set = reinterpret_cast<SetThreadContext>(
+        reinterpret_cast<void*>(::GetProcAddress(user32, "SetThreadDpiAwarenessContext")));
+    if (!get || !set) return;
+    if (DPI_AWARENESS_CONTEXT context = get(parent)) set(context);
+}
+
+// Says why the saver cannot draw, where someone can read it.
+void ReportNoContext(const std::string& why)
+{
+    const std::wstring text = WideFromUtf8(
+        "Zelmora cannot draw on this display: " + why +
+        ".\n\nIt needs OpenGL with a double-buffered RGBA pixel format that draws to a window. Installing the "
+        "graphics driver of the display adapter usually provides one.");
+    ::MessageBoxW(nullptr, text.c_str(), L"Zelmora", MB_ICONERROR | MB_OK | MB_TOPMOST);
 }
 
 }  // namespace
@@ -174,9 +229,10 @@ LRESULT WINAPI DefScreenSaverProc(HWND window, UINT message, WPARAM wParam, LPAR
         }
         // Another saver must not start over this one.
         if (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_SCREENSAVE) return 0;
-        if (IsEndingInput(window, message, wParam, lParam)) Close(window);
+        if (EndsSaver(window, message, wParam, lParam)) Close(window);
+        if (message == WM_POWERBROADCAST) return TRUE;
     }
-    return ::DefWindowProcA(window, message, wParam, lParam);
+    return ::DefWindowProcW(window, message, wParam, lParam);
 }
 
 int RunScreenSaver(HINSTANCE instance, const SScreenSaverCommandLine& commandLine)
@@ -186,31 +242,49 @@ int RunScreenSaver(HINSTANCE instance, const SScreenSaverCommandLine& commandLin
     if (g_Host.Preview) {
         HWND parent = reinterpret_cast<HWND>(commandLine.Window);
         if (!::IsWindow(parent)) return 2;
+        g_Host.Parent = parent;
+        MatchDpiAwarenessOf(parent);
         if (!RegisterSaverClass(instance)) return 1;
+        // A download never holds the preview for long.
+        g_ArchiveHttpOptions.TotalTimeoutMilliseconds =
+            std::min(g_ArchiveHttpOptions.TotalTimeoutMilliseconds, PreviewDownloadMilliseconds);
         RECT r{};
         ::GetClientRect(parent, &r);
-        window = ::CreateWindowExA(0, SaverWindowClass, PreviewTitle, WS_CHILD | WS_VISIBLE, 0, 0, r.right - r.left,
-                                   r.bottom - r.top, parent, nullptr, instance, nullptr);
+        window = ::CreateWindowExW(0, SaverWindowClass, PreviewTitle, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS |
+                                   WS_CLIPCHILDREN, 0, 0, r.right - r.left, r.bottom - r.top, parent, nullptr,
+                                   instance, nullptr);
     } else {
         // One full-screen saver at a time: a second start shows the first.
-        if (HWND running = ::FindWindowA(SaverWindowClass, FullScreenTitle)) {
+        if (HWND running = ::FindWindowW(SaverWindowClass, FullScreenTitle)) {
             ::SetForegroundWindow(running);
             return 0;
         }
         if (!RegisterSaverClass(instance)) return 1;
-        window = ::CreateWindowExA(WS_EX_TOPMOST, SaverWindowClass, FullScreenTitle, WS_POPUP | WS_VISIBLE,
-                                   ::GetSystemMetrics(SM_XVIRTUALSCREEN), ::GetSystemMetrics(SM_YVIRTUALSCREEN),
-                                   ::GetSystemMetrics(SM_CXVIRTUALSCREEN), ::GetSystemMetrics(SM_CYVIRTUALSCREEN),
-                                   nullptr, nullptr, instance, nullptr);
+        const RECT r = VirtualScreen();
+        window = ::CreateWindowExW(WS_EX_TOPMOST, SaverWindowClass, FullScreenTitle,
+                                   WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, r.left, r.top,
+                                   r.right - r.left, r.bottom - r.top, nullptr, nullptr, instance, nullptr);
         if (window) ::SetForegroundWindow(window);
     }
     if (!window) return 1;
-
-    MSG msg{};
-    while (::GetMessageA(&msg, nullptr, 0, 0) > 0) {
-        ::TranslateMessage(&msg);
-        ::DispatchMessageA(&msg);
+    if (!g_Host.SaverWindow || !g_Host.SaverWindow->HasContext()) {
+        // No pixel format fits: a clear message rather than a black screen.
+        const std::string why = g_Host.SaverWindow ? g_Host.SaverWindow->ContextError() : "no window";
+        g_Host.Closing = true;
+        ::DestroyWindow(window);
+        if (!g_Host.Preview) ReportNoContext(why);
+        g_Host.SaverWindow.reset();
+        return 1;
     }
+
+    // Downloads inside a tick stop at once on the input that ends the saver.
+    g_ArchiveHttpOptions.ShouldAbort = DownloadShouldStop;
+    MSG msg{};
+    while (::GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        ::TranslateMessage(&msg);
+        ::DispatchMessageW(&msg);
+    }
+    g_ArchiveHttpOptions.ShouldAbort = nullptr;
     g_Host.SaverWindow.reset();
     return 0;
 }

@@ -9,14 +9,15 @@
 #include <windows.h>
 
 #include "platform/win32/command_line_win32.h"
+#include "platform/win32/ending_input_win32.h"
 
-inline constexpr const char* SaverWindowClass = "WindowsScreenSaverClass";
-inline constexpr const char* FullScreenTitle = "Screen Saver";
-inline constexpr const char* PreviewTitle = "Preview";
+inline constexpr const wchar_t* SaverWindowClass = L"WindowsScreenSaverClass";
+inline constexpr const wchar_t* FullScreenTitle = L"Screen Saver";
+inline constexpr const wchar_t* PreviewTitle = L"Preview";
 inline constexpr int SaverIconId = 100;
-// Motion of the mouse, horizontal plus vertical pixels from where it was when
-// the saver started, beyond which the full-screen saver ends.
-inline constexpr int MotionTolerance = 4;
+// A download in the preview gives up after this long: the Screen Saver
+// Settings page starts and ends previews as the user moves through it.
+inline constexpr long PreviewDownloadMilliseconds = 4000;
 
 // Runs the saver full screen or as a preview (commandLine's mode) until its
 // window goes; returns the process's exit status.
@@ -26,8 +27,7 @@ int RunScreenSaver(HINSTANCE instance, const SScreenSaverCommandLine& commandLin
 // to the frame driver, everything else to DefScreenSaverProc.
 LRESULT WINAPI ScreenSaverProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-// Ends a full-screen saver (posts WM_CLOSE) on a key, a mouse button, mouse
-// motion beyond MotionTolerance, loss of activation or a power event, hides
-// the cursor, and passes everything on to DefWindowProc. A preview never
-// ends on input.
+// Ends a full-screen saver (posts WM_CLOSE) on the input CEndingInput names,
+// hides the cursor, and passes everything on to DefWindowProc. A preview
+// never ends on input.
 LRESULT WINAPI DefScreenSaverProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

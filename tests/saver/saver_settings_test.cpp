@@ -110,6 +110,40 @@ TEST_F(SaverSettings, DirectoryMustFitTheReadBuffer)
     EXPECT_EQ(g_Settings->Directory, "");
 }
 
+TEST_F(SaverSettings, TheReadBufferCountsCharactersNotBytes)
+{
+    // 259 characters of which 128 take two bytes each ("ł"): 387 bytes.
+    std::string fits = "/";
+    for (int i = 0; i < 128; ++i) fits += "\xC5\x82";
+    fits += std::string(129, 'd') + "/";
+    ASSERT_EQ(SettingTextLength(fits), 259u);
+    StoreText("Directory", fits);
+    LoadSaverSettings();
+    EXPECT_EQ(g_Settings->Directory, fits);
+
+    StoreText("Directory", fits + "\xE6\x98\x9F");  // one more character, of three bytes: too long
+    LoadSaverSettings();
+    EXPECT_EQ(g_Settings->Directory, "");
+}
+
+TEST(SettingTextLength, CountsUtf8CharactersAndOtherTextByTheByte)
+{
+    struct SCase {
+        std::string Text;
+        std::size_t Length;
+    };
+    const SCase cases[] = {
+        {"", 0},
+        {"C:\\Users\\\xC5\x81ukasz", 15},           // "Ł": two bytes, one character
+        {"\xE6\x98\x9F\xE7\xB3\xBB", 2},              // two CJK characters
+        {"\xF0\x9F\x8C\x8D", 1},                      // one character outside the BMP
+        {"caf\xE9", 4},                                // Windows-1252, not UTF-8: by the byte
+        {"\xC5", 1},                                   // a lead byte cut short
+        {std::string("a\0b", 3), 3},                   // a zero counts as it takes room in the buffer
+    };
+    for (const SCase& c : cases) EXPECT_EQ(SettingTextLength(c.Text), c.Length) << c.Text;
+}
+
 TEST_F(SaverSettings, ReadSettingLeavesTheTextAloneWhenMissing)
 {
     std::string text = "unchanged";

@@ -307,8 +307,18 @@ TEST_P(ArchiveFailure, SaysNoConnectionKeepsTheSystemAndCachesNothing)
 
 INSTANTIATE_TEST_SUITE_P(Modes, ArchiveFailure,
                          testing::Values(SFailure{"404", 1}, SFailure{"500", 2}, SFailure{"hang", 3},
-                                         SFailure{"break", 4}, SFailure{"big", 5}),
-                         [](const testing::TestParamInfo<SFailure>& info) { return std::string("Mode") + info.param.Mode; });
+                                         SFailure{"break", 4}, SFailure{"big", 5},
+                                         // What a network's sign-in page answers, with status 200: a
+                                         // page declared as HTML, one with no planet in it, and even a
+                                         // system file the server calls HTML.
+                                         SFailure{"signin", 6}, SFailure{"signin-plain", 7},
+                                         SFailure{"html-system", 8}),
+                         [](const testing::TestParamInfo<SFailure>& info) {
+                             std::string name = std::string("Mode") + info.param.Mode;
+                             for (char& c : name)
+                                 if (c == '-') c = '_';
+                             return name;
+                         });
 
 TEST_F(Archive, NoServerSaysNoConnection)
 {

@@ -35,7 +35,7 @@ INSTANTIATE_TEST_SUITE_P(Letters, CommandLineTable, testing::Values(
     SCase{"/p", Invalid, 0}, SCase{"/p 0", Invalid, 0}, SCase{"/p abc", Invalid, 0}, SCase{"/p 12x", Invalid, 0},
     SCase{"/p 99999999999999999999999", Invalid, 0},
     SCase{"", Configure, 0}, SCase{"   ", Configure, 0}, SCase{"/c", Configure, 0}, SCase{"/C", Configure, 0},
-    SCase{"/c:5678", Configure, 5678}, SCase{"-c : 42", Configure, 42}, SCase{"/c 5678", Configure, 0},
+    SCase{"/c:5678", Configure, 5678}, SCase{"-c : 42", Configure, 42}, SCase{"/c 5678", Configure, 5678},
     SCase{"/c:zz", Configure, 0},
     SCase{"/a 123", Password, 0}, SCase{"/A", Password, 0},
     SCase{"/x", Invalid, 0}, SCase{"/", Invalid, 0}, SCase{"-", Invalid, 0}, SCase{"/1", Invalid, 0}));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/os/file_system.h"
+#include "platform/os/wide_text_win32.h"
 #include "saver/saver_state.h"
 #include "saver/system_source.h"
 
@@ -107,6 +108,43 @@ TEST_F(TempFolder, FoldersAreMadeWithTheirParents)
     EXPECT_TRUE(FolderExists(deep));
     EXPECT_FALSE(FileExists(deep));
     ::RemoveDirectoryA(deep.c_str());
+}
+
+// Names outside any ANSI code page: a user "Łukasz" and a folder named in
+// Chinese. The saver's paths are UTF-8; the files are made here through the
+// wide functions, as Explorer makes them.
+TEST_F(TempFolder, PathsOutsideTheAnsiCodePageWork)
+{
+    const std::string folder = m_path + "\sub";  // removed with the fixture's folder
+    const std::wstring wideFolder = WideFromUtf8(folder);
+    ASSERT_TRUE(::CreateDirectoryW(wideFolder.c_str(), nullptr));
+    const std::string name = "\xC5\x81ukasz \xE6\x98\x9F\xE7\xB3\xBB.zlm";  // "Łukasz 星系.zlm"
+    const std::string path = folder + "\\" + name;
+    {
+        const HANDLE file = ::CreateFileW(WideFromUtf8(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        DWORD written = 0;
+        ::WriteFile(file, "Planet\r\n", 8, &written, nullptr);
+        ::CloseHandle(file);
+    }
+    EXPECT_EQ(FindFiles(folder + "\\*.zlm"), (std::vector<std::string>{path}));
+    EXPECT_TRUE(FileExists(path));
+    std::string text;
+    EXPECT_TRUE(ReadWholeFile(path, text, 100));
+    EXPECT_EQ(text, "Planet\r\n");
+    std::FILE* opened = OpenFileForReading(path);
+    ASSERT_NE(opened, nullptr);
+    std::fclose(opened);
+    EXPECT_TRUE(WriteFileAtomically(path, "replaced"));
+    EXPECT_TRUE(ReadWholeFile(path, text, 100));
+    EXPECT_EQ(text, "replaced");
+    const std::string deeper = folder + "\\\xE6\x98\x9F\\\xE7\xB3\xBB";
+    EXPECT_TRUE(CreateFolder(deeper));
+    EXPECT_TRUE(FolderExists(deeper));
+    ::RemoveDirectoryW(WideFromUtf8(deeper).c_str());
+    ::RemoveDirectoryW(WideFromUtf8(folder + "\\\xE6\x98\x9F").c_str());
+    ::DeleteFileW(WideFromUtf8(path).c_str());
 }
 
 TEST(CacheFolder, IsZelmoraUnderTheApplicationDataFolder)

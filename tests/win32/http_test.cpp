@@ -26,7 +26,13 @@ const char* const SystemText =
     "Simulation Settings\n\tTimestep\t0.001\n\nPlanet\n\tName\t\"Ada\"\n\tMass\t1\n\tPosition\t1,0,0\n\n"
     "Planet\n\tName\t\"Bea\"\n\tMass\t2\n\tPosition\t-1,0,0\n";
 
-enum class EServe { Ok, NotFound, ServerError, Silent, Broken, Endless };
+// A network's sign-in page, answered with status 200 to every request.
+const char* const SignInPage =
+    "<!DOCTYPE html>\n<html><head><title>Welcome to Airport Wi-Fi</title></head>\n"
+    "<body><form action=\"/login\"><input name=\"accept\"> Accept the terms</form></body></html>\n";
+
+// SignIn declares the page as text/html, SignInPlain as text/plain.
+enum class EServe { Ok, NotFound, ServerError, Silent, Broken, Endless, SignIn, SignInPlain };
 
 // Serves one way on 127.0.0.1, one connection at a time, until destroyed.
 class CTestServer {
@@ -97,8 +103,9 @@ private:
             request.append(buffer, static_cast<std::size_t>(n));
         }
         ++m_requests;
-        const auto response = [](const char* status, const std::string& body) {
+        const auto response = [](const char* status, const std::string& body, const char* type = nullptr) {
             return std::string("HTTP/1.1 ") + status + "\r\nContent-Length: " + std::to_string(body.size()) +
+                   (type ? std::string("\r\nContent-Type: ") + type : std::string()) +
                    "\r\nConnection: close\r\n\r\n" + body;
         };
         switch (m_serve) {
@@ -106,6 +113,8 @@ private:
         case EServe::NotFound: SendAll(client, response("404 Not Found", "no such day")); break;
         case EServe::ServerError: SendAll(client, response("500 Internal Server Error", SystemText)); break;
         case EServe::Silent: WaitForStop(); break;
+        case EServe::SignIn: SendAll(client, response("200 OK", SignInPage, "text/html; charset=UTF-8")); break;
+        case EServe::SignInPlain: SendAll(client, response("200 OK", SignInPage, "text/plain")); break;
         case EServe::Broken:
             SendAll(client, "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\nConnection: close\r\n\r\n" +
                                 std::string(SystemText).substr(0, 60));
@@ -153,14 +162,17 @@ TEST_P(HttpCases, OnlyATwoHundredGivesABody)
     const SHttpResponse response = HttpGet(server.Url(), QuickOptions());
     EXPECT_EQ(response.Result, GetParam().Result) << response.Error;
     if (GetParam().Status >= 0) EXPECT_EQ(response.Status, GetParam().Status);
-    if (response.Result == EHttpResult::Ok) EXPECT_EQ(response.Body, SystemText);
+    const bool signIn = GetParam().Serve == EServe::SignIn || GetParam().Serve == EServe::SignInPlain;
+    if (response.Result == EHttpResult::Ok) EXPECT_EQ(response.Body, signIn ? SignInPage : SystemText);
     else EXPECT_EQ(response.Body, "");
+    if (GetParam().Serve == EServe::SignIn) EXPECT_EQ(response.ContentType, "text/html; charset=UTF-8");
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, HttpCases, testing::Values(
     SCase{EServe::Ok, EHttpResult::Ok, 200}, SCase{EServe::NotFound, EHttpResult::HttpStatus, 404},
     SCase{EServe::ServerError, EHttpResult::HttpStatus, 500}, SCase{EServe::Silent, EHttpResult::Failed, -1},
-    SCase{EServe::Broken, EHttpResult::Failed, -1}, SCase{EServe::Endless, EHttpResult::TooLarge, -1}));
+    SCase{EServe::Broken, EHttpResult::Failed, -1}, SCase{EServe::Endless, EHttpResult::TooLarge, -1},
+    SCase{EServe::SignIn, EHttpResult::Ok, 200}));
 
 TEST(Http, OnlyHttpAndHttpsAreSpoken)
 {
@@ -210,7 +222,8 @@ TEST_P(ArchiveCache, OnlyTheTwoHundredIsCached)
     g_Settings->DownloadFromWeb = true;
     g_Settings->ArchiveServer = server.Server();
     LoadNextSystem();
-    const bool ok = GetParam().Result == EHttpResult::Ok;
+    // A sign-in page comes with status 200 and is still no system.
+    const bool ok = GetParam().Serve == EServe::Ok;
     EXPECT_EQ(StatusText, ok ? std::string(ArchiveFileStatus) + "09-20-2006.zlm" : std::string(NoConnectionStatus));
     EXPECT_EQ(FileExists(m_cache + "09-20-2006.zlm"), ok);
     EXPECT_EQ(FindFiles(m_cache + "*").size(), ok ? 1u : 0u);  // no temporary file is left
@@ -227,6 +240,7 @@ TEST_P(ArchiveCache, OnlyTheTwoHundredIsCached)
 INSTANTIATE_TEST_SUITE_P(Servers, ArchiveCache, testing::Values(
     SCase{EServe::Ok, EHttpResult::Ok, 200}, SCase{EServe::NotFound, EHttpResult::HttpStatus, 404},
     SCase{EServe::ServerError, EHttpResult::HttpStatus, 500}, SCase{EServe::Silent, EHttpResult::Failed, -1},
-    SCase{EServe::Broken, EHttpResult::Failed, -1}, SCase{EServe::Endless, EHttpResult::TooLarge, -1}));
+    SCase{EServe::Broken, EHttpResult::Failed, -1}, SCase{EServe::Endless, EHttpResult::TooLarge, -1},
+    SCase{EServe::SignIn, EHttpResult::Ok, 200}, SCase{EServe::SignInPlain, EHttpResult::Ok, 200}));
 
 }  // namespace

@@ -153,4 +153,24 @@ TEST_F(RegistrySettings, ADirectoryMustFitTheReadBuffer)
     EXPECT_EQ(g_Settings->Directory, "");
 }
 
+TEST_F(RegistrySettings, StringsOutsideTheAnsiCodePageAreStoredAsUnicode)
+{
+    // "C:\Users\Łukasz\星系\": UTF-8 inside, UTF-16 REG_SZ in the registry.
+    const std::string directory = "C:\\Users\\\xC5\x81ukasz\\\xE6\x98\x9F\xE7\xB3\xBB\\";
+    ASSERT_TRUE(WriteSetting("Directory", directory));
+    wchar_t stored[300] = L"";
+    DWORD size = sizeof stored;
+    DWORD type = 0;
+    ASSERT_EQ(::RegGetValueW(HKEY_CURRENT_USER, L"Software\\Quillfen\\Zelmora\\ScreenSaver", L"Directory",
+                             RRF_RT_ANY, &type, stored, &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
+    EXPECT_EQ(std::wstring(stored), L"C:\\Users\\\u0141ukasz\\\u661F\u7CFB\\");
+    std::string text;
+    ASSERT_TRUE(ReadSetting("Directory", text));
+    EXPECT_EQ(text, directory);
+    LoadSaverSettings();
+    EXPECT_EQ(g_Settings->Directory, directory);
+}
+
 }  // namespace

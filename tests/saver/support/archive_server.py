@@ -17,7 +17,13 @@ Control requests:
                            endless-headers:S (a header line every S seconds,
                            never the end of the headers),
                            short-hold (claims more than it sends, then
-                           keeps the connection open, silent)
+                           keeps the connection open, silent),
+                           signin (a network's sign-in page, status 200,
+                           declared as text/html),
+                           signin-plain (a sign-in page with no type
+                           declared as HTML: text/plain and no planet),
+                           html-system (the file itself, declared as
+                           text/html)
   /count?name=N            how many times /SOD_archive/N was asked for
   /count                   how many requests came in (other than these two kinds)
 """
@@ -75,6 +81,12 @@ class Handler(BaseHTTPRequestHandler):
             return
         if mode in ("404", "500"):
             return self.reply(int(mode), b"<html><body>Error page\nPlanet\n</body></html>\n")
+        if mode in ("signin", "signin-plain"):
+            page = (b"<!DOCTYPE html>\n<html><head><title>Welcome to Airport Wi-Fi</title></head>\n"
+                    b"<body><form action=\"/login\">[Simulation Settings]\nG=1\n"
+                    b"<input name=\"accept\"> Accept the terms</form></body></html>\n")
+            kind = "text/html; charset=UTF-8" if mode == "signin" else "text/plain"
+            return self.reply(200, page, [("Content-Type", kind)])
         if mode == "redirect-ftp":
             return self.reply(302, b"", [("Location", "ftp://127.0.0.1/" + name)])
         if mode == "redirect-loop":
@@ -136,6 +148,8 @@ class Handler(BaseHTTPRequestHandler):
             self.wfile.flush()
             time.sleep(600)
             return
+        if mode == "html-system":
+            return self.reply(200, data, [("Content-Type", "Text/HTML")])
         return self.reply(200, data)
 
 

@@ -1,0 +1,95 @@
+// The Windows host's decisions that Wine cannot show on a real desktop:
+// which input and power events end the full-screen saver, and which pixel
+// formats can serve it.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/win32/ending_input_win32.h"
+#include "platform/win32/wgl_context_win32.h"
+
+namespace {
+
+struct SInputCase {
+    const char* Name;
+    UINT Message;
+    WPARAM WParam;
+    bool Ends;
+};
+
+TEST(EndingInput, MessagesThatEndTheSaver)
+{
+    const SInputCase cases[] = {
+        {"key", WM_KEYDOWN, 'A', true},
+        {"system key", WM_SYSKEYDOWN, VK_MENU, true},
+        {"key release", WM_KEYUP, 'A', false},
+        {"left button", WM_LBUTTONDOWN, 0, true},
+        {"right button", WM_RBUTTONDOWN, 0, true},
+        {"middle button", WM_MBUTTONDOWN, 0, true},
+        {"extra button", WM_XBUTTONDOWN, 0, true},
+        {"button release", WM_LBUTTONUP, 0, false},
+        {"wheel", WM_MOUSEWHEEL, static_cast<WPARAM>(WHEEL_DELTA) << 16, true},
+        {"horizontal wheel", WM_MOUSEHWHEEL, static_cast<WPARAM>(WHEEL_DELTA) << 16, true},
+        {"suspend", WM_POWERBROADCAST, PBT_APMSUSPEND, true},
+        {"charger plugged in", WM_POWERBROADCAST, PBT_APMPOWERSTATUSCHANGE, false},
+        {"power setting (battery level)", WM_POWERBROADCAST, PBT_POWERSETTINGCHANGE, false},
+        {"resume", WM_POWERBROADCAST, PBT_APMRESUMEAUTOMATIC, false},
+        {"deactivated", WM_ACTIVATE, WA_INACTIVE, true},
+        {"activated", WM_ACTIVATE, WA_ACTIVE, false},
+        {"another program active", WM_ACTIVATEAPP, FALSE, true},
+        {"caption inactive", WM_NCACTIVATE, FALSE, true},
+        {"timer", WM_TIMER, 1, false},
+        {"display change", WM_DISPLAYCHANGE, 32, false},
+    };
+    for (const SInputCase& c : cases) {
+        CEndingInput input;
+        EXPECT_EQ(input.Ends(c.Message, c.WParam, POINT{10, 10}), c.Ends) << c.Name;
+    }
+}
+
+TEST(EndingInput, MotionCountsFromTheFirstMouseMessage)
+{
+    CEndingInput input;
+    // The first message, wherever the pointer is, only sets the start.
+    EXPECT_FALSE(input.Ends(WM_MOUSEMOVE, 0, POINT{-1900, 500}));
+    EXPECT_FALSE(input.Ends(WM_MOUSEMOVE, 0, POINT{-1898, 502}));  // 4 pixels
+    EXPECT_FALSE(input.Ends(WM_MOUSEMOVE, 0, POINT{-1900, 496}));  // 4 pixels the other way
+    EXPECT_TRUE(input.Ends(WM_MOUSEMOVE, 0, POINT{-1897, 502}));   // 5 pixels
+}
+
+PIXELFORMATDESCRIPTOR Format(DWORD flags, BYTE type, BYTE colour, BYTE depth)
+{
+    PIXELFORMATDESCRIPTOR f = RequestedPixelFormat();
+    f.dwFlags = flags;
+    f.iPixelType = type;
+    f.cColorBits = colour;
+    f.cDepthBits = depth;
+    return f;
+}
+
+TEST(PixelFormat, OnlyAWindowFormatWithOpenGlDoubleBufferingAndDepthServes)
+{
+    const DWORD good = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+    struct SCase {
+        const char* Name;
+        PIXELFORMATDESCRIPTOR Format;
+        bool Serves;
+    };
+    const SCase cases[] = {
+        {"what is asked for", RequestedPixelFormat(), true},
+        {"32 colour and depth bits", Format(good | PFD_SWAP_EXCHANGE, PFD_TYPE_RGBA, 32, 32), true},
+        {"a bitmap format", Format(PFD_DRAW_TO_BITMAP | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER, PFD_TYPE_RGBA, 24, 24),
+         false},
+        {"no OpenGL", Format(PFD_DRAW_TO_WINDOW | PFD_DOUBLEBUFFER, PFD_TYPE_RGBA, 24, 24), false},
+        {"single-buffered", Format(PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL, PFD_TYPE_RGBA, 24, 24), false},
+        {"colour index", Format(good, PFD_TYPE_COLORINDEX, 8, 24), false},
+        {"no depth buffer", Format(good, PFD_TYPE_RGBA, 24, 0), false},
+        {"8 colour bits", Format(good, PFD_TYPE_RGBA, 8, 24), false},
+    };
+    for (const SCase& c : cases) EXPECT_EQ(PixelFormatProblem(c.Format).empty(), c.Serves) << c.Name;
+    const PIXELFORMATDESCRIPTOR asked = RequestedPixelFormat();
+    EXPECT_EQ(asked.dwFlags & (PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER),
+              static_cast<DWORD>(PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER));
+}
+
+}  // namespace
