@@ -61,6 +61,7 @@ private:
 struct SHostState {
     bool Preview = false;
     HWND Parent = nullptr;    // the preview's parent window
+    HANDLE ParentProcess = nullptr;  // its program, watched for its end
     HWND Window = nullptr;    // the saver window, once made
     bool Closing = false;     // WM_CLOSE is on its way: ticks are no longer passed on
     CEndingInput Input;
@@ -73,6 +74,15 @@ void Close(HWND window)
     if (g_Host.Closing) return;
     g_Host.Closing = true;
     ::PostMessageW(window, WM_CLOSE, 0, 0);
+}
+
+// True when the window a preview draws into has gone, or the program it
+// belongs to has ended (which need not destroy a window that holds another
+// program's child first).
+bool PreviewParentGone()
+{
+    if (!::IsWindow(g_Host.Parent)) return true;
+    return g_Host.ParentProcess && ::WaitForSingleObject(g_Host.ParentProcess, 0) == WAIT_OBJECT_0;
 }
 
 // The virtual screen, every monitor together, in physical pixels (the
@@ -106,7 +116,7 @@ bool EndsSaver(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 bool DownloadShouldStop()
 {
     if (g_Host.Closing) return true;
-    if (g_Host.Preview) return !::IsWindow(g_Host.Parent);
+    if (g_Host.Preview) return PreviewParentGone();
     HWND window = g_Host.Window;
     if (!window) return false;
     MSG msg{};
@@ -137,6 +147,12 @@ LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         break;
     case WM_TIMER:
         if (g_Host.Closing) return 0;
+        // A preview ends with the window it draws into, even when that
+        // window's program ended without destroying it first.
+        if (g_Host.Preview && PreviewParentGone()) {
+            Close(window);
+            return 0;
+        }
         ::Sleep(0);  // the rest of the time slice goes to others
         break;
     case WM_DISPLAYCHANGE:
@@ -243,6 +259,10 @@ int RunScreenSaver(HINSTANCE instance, const SScreenSaverCommandLine& commandLin
         HWND parent = reinterpret_cast<HWND>(commandLine.Window);
         if (!::IsWindow(parent)) return 2;
         g_Host.Parent = parent;
+        DWORD parentProcess = 0;
+        ::GetWindowThreadProcessId(parent, &parentProcess);
+        if (parentProcess != ::GetCurrentProcessId())
+            g_Host.ParentProcess = ::OpenProcess(SYNCHRONIZE, FALSE, parentProcess);
         MatchDpiAwarenessOf(parent);
         if (!RegisterSaverClass(instance)) return 1;
         // A download never holds the preview for long.
@@ -286,5 +306,6 @@ int RunScreenSaver(HINSTANCE instance, const SScreenSaverCommandLine& commandLin
     }
     g_ArchiveHttpOptions.ShouldAbort = nullptr;
     g_Host.SaverWindow.reset();
+    if (g_Host.ParentProcess) ::CloseHandle(g_Host.ParentProcess);
     return 0;
 }

@@ -10,6 +10,7 @@
 //                               (0 unaware, 1 system, 2 per monitor) and
 //                               "metrics W H" of this unaware program
 //   saver_messages manifest FILE   prints the RT_MANIFEST resource 1 of FILE
+//   saver_messages close-parent     closes preview_parent's window (WM_CLOSE)
 // Exits with 1 when there is no saver window (or no manifest).
 #include <windows.h>
 
@@ -51,6 +52,10 @@ int main(int argc, char** argv)
     if (argc < 2) return 2;
     const std::string command = argv[1];
     if (command == "manifest" && argc > 2) return Manifest(argv[2]);
+    if (command == "close-parent") {
+        HWND parent = ::FindWindowW(L"ZelmoraPreviewParent", nullptr);
+        return parent && ::PostMessageW(parent, WM_CLOSE, 0, 0) ? 0 : 1;
+    }
     HWND saver = SaverWindow();
     if (command == "dpi") {
         std::printf("metrics %d %d\n", ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN));
