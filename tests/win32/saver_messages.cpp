@@ -28,6 +28,20 @@ void PrintRect(const char* what, const RECT& r)
     std::printf("%s %ld %ld %ld %ld\n", what, r.left, r.top, r.right, r.bottom);
 }
 
+// The DPI awareness of a window (0 unaware, 1 system, 2 per monitor), or -1.
+int Awareness(HWND window)
+{
+    using GetWindowContext = DPI_AWARENESS_CONTEXT(WINAPI*)(HWND);
+    using GetAwareness = DPI_AWARENESS(WINAPI*)(DPI_AWARENESS_CONTEXT);
+    HMODULE user32 = ::GetModuleHandleW(L"user32.dll");
+    const auto get = reinterpret_cast<GetWindowContext>(
+        reinterpret_cast<void*>(::GetProcAddress(user32, "GetWindowDpiAwarenessContext")));
+    const auto awareness = reinterpret_cast<GetAwareness>(
+        reinterpret_cast<void*>(::GetProcAddress(user32, "GetAwarenessFromDpiAwarenessContext")));
+    if (!get || !awareness) return -1;
+    return static_cast<int>(awareness(get(window)));
+}
+
 int Manifest(const char* file)
 {
     const int n = ::MultiByteToWideChar(CP_UTF8, 0, file, -1, nullptr, 0);
@@ -60,15 +74,9 @@ int main(int argc, char** argv)
     if (command == "dpi") {
         std::printf("metrics %d %d\n", ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN));
         if (!saver) return 1;
-        using GetWindowContext = DPI_AWARENESS_CONTEXT(WINAPI*)(HWND);
-        using GetAwareness = DPI_AWARENESS(WINAPI*)(DPI_AWARENESS_CONTEXT);
-        HMODULE user32 = ::GetModuleHandleW(L"user32.dll");
-        const auto get = reinterpret_cast<GetWindowContext>(
-            reinterpret_cast<void*>(::GetProcAddress(user32, "GetWindowDpiAwarenessContext")));
-        const auto awareness = reinterpret_cast<GetAwareness>(
-            reinterpret_cast<void*>(::GetProcAddress(user32, "GetAwarenessFromDpiAwarenessContext")));
-        if (!get || !awareness) return 1;
-        std::printf("awareness %d\n", static_cast<int>(awareness(get(saver))));
+        const int awareness = Awareness(saver);
+        if (awareness < 0) return 1;
+        std::printf("awareness %d\n", awareness);
         return 0;
     }
     if (!saver) return 1;
