@@ -231,3 +231,13 @@ std::string UsageText()
            "  --archive URL  play the daily archive of this server\n"
            "The options starting with -- apply to this run only; /c stores settings.\n";
 }
+
+EHostKind ChooseHost(const SCommandLine& commandLine, const char* hostVariable, const char* waylandDisplay)
+{
+    if (commandLine.Mode != EHostMode::Window && commandLine.Mode != EHostMode::FullScreen) return EHostKind::X11;
+    const std::string chosen = hostVariable ? hostVariable : "";
+    if (chosen == "x11") return EHostKind::X11;
+    if (chosen == "wayland") return EHostKind::Wayland;
+    if (!commandLine.Display.empty()) return EHostKind::X11;
+    return waylandDisplay && *waylandDisplay ? EHostKind::Wayland : EHostKind::X11;
+}

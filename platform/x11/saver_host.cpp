@@ -245,10 +245,9 @@ void CHost::StartFullScreen()
     const int screen = DefaultScreen(m_display);
     const int width = DisplayWidth(m_display, screen);
     const int height = DisplayHeight(m_display, screen);
-    // On XWayland a window outside the window manager's care gets neither
-    // the compositor's keyboard focus (so no key would reach us) nor, on
-    // some compositors, a picture: there the window asks the window manager
-    // to be full screen instead.
+    // On XWayland a window outside the window manager's care never gets the
+    // compositor's keyboard focus, so no key would reach it: there the
+    // window asks the window manager to be full screen instead.
     const bool managed = IsXWayland(m_display);
     m_ownWindow = CreateOwnWindow(RootWindow(m_display, screen), 0, 0, width, height, !managed);
     if (!m_ownWindow) return;
