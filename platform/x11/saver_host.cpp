@@ -117,6 +117,7 @@ private:
     bool m_fullScreen = false;
     bool m_handed = false;
     bool m_keyboardGrabbed = false;
+    bool m_xwayland = false;
     CInputEndingRule m_endingRule;
     pid_t m_parent = 0;
     bool m_quit = false;
@@ -248,7 +249,8 @@ void CHost::StartFullScreen()
     // On XWayland a window outside the window manager's care never gets the
     // compositor's keyboard focus, so no key would reach it: there the
     // window asks the window manager to be full screen instead.
-    const bool managed = IsXWayland(m_display);
+    m_xwayland = IsXWayland(m_display);
+    const bool managed = m_xwayland;
     m_ownWindow = CreateOwnWindow(RootWindow(m_display, screen), 0, 0, width, height, !managed);
     if (!m_ownWindow) return;
     if (!ClaimFullScreen(screen)) {
@@ -380,7 +382,7 @@ bool CHost::IsEndingInput(const XEvent& event)
 {
     if (!m_fullScreen) return false;
     SInputEvent input;
-    return ClassifyX11Input(event, m_keyboardGrabbed, input) && m_endingRule.Ends(input);
+    return ClassifyX11Input(event, m_keyboardGrabbed && m_xwayland, input) && m_endingRule.Ends(input);
 }
 
 void CHost::HandleEvent(const XEvent& event)

@@ -58,7 +58,7 @@ TEST(InputEndingRule, EndsOnPressesAndRealMotionOnly)
 struct SX11Case {
     const char* Name;
     XEvent Event;
-    bool KeyboardGrabbed;
+    bool FocusMovesUnderGrab;  // XWayland, with our keyboard grab
     std::optional<SInputEvent> Input;
 };
 
@@ -70,7 +70,7 @@ XEvent Make(int type, auto fill)
     return e;
 }
 
-TEST(X11Input, FocusMovedWhileOurGrabHoldsIsNotALoss)
+TEST(X11Input, OnXWaylandFocusMovedUnderOurGrabIsNotALoss)
 {
     using E = EInputEvent;
     auto none = [](XEvent&) {};
@@ -95,13 +95,13 @@ TEST(X11Input, FocusMovedWhileOurGrabHoldsIsNotALoss)
         {"enter", Make(EnterNotify, [](XEvent& e) { e.xcrossing.x_root = 30, e.xcrossing.y_root = 40; }), true,
          SInputEvent{E::PointerArrived, 30, 40}},
         // What XWayland's window manager does when the compositor's focus moves.
-        {"focus moved while our grab holds", Make(FocusOut, focus(NotifyWhileGrabbed, NotifyNonlinear)), true,
+        {"XWayland moved the focus under our grab", Make(FocusOut, focus(NotifyWhileGrabbed, NotifyNonlinear)), true,
          std::nullopt},
-        {"focus moved while another's grab holds", Make(FocusOut, focus(NotifyWhileGrabbed, NotifyNonlinear)), false,
+        {"an X server: focus taken under our grab", Make(FocusOut, focus(NotifyWhileGrabbed, NotifyNonlinear)), false,
          SInputEvent{E::FocusLost}},
         {"focus taken, no grab", Make(FocusOut, focus(NotifyNormal, NotifyNonlinear)), false,
          SInputEvent{E::FocusLost}},
-        {"focus taken though grabbed", Make(FocusOut, focus(NotifyNormal, NotifyNonlinear)), true,
+        {"XWayland: focus taken outside a grab", Make(FocusOut, focus(NotifyNormal, NotifyNonlinear)), true,
          SInputEvent{E::FocusLost}},
         {"a grab's start", Make(FocusOut, focus(NotifyGrab, NotifyNonlinear)), false, std::nullopt},
         {"a grab's end", Make(FocusOut, focus(NotifyUngrab, NotifyNonlinear)), false, std::nullopt},
@@ -111,7 +111,7 @@ TEST(X11Input, FocusMovedWhileOurGrabHoldsIsNotALoss)
     };
     for (const SX11Case& c : cases) {
         SInputEvent input{E::CloseRequest, -1, -1};
-        const bool classified = ClassifyX11Input(c.Event, c.KeyboardGrabbed, input);
+        const bool classified = ClassifyX11Input(c.Event, c.FocusMovesUnderGrab, input);
         EXPECT_EQ(classified, c.Input.has_value()) << c.Name;
         if (!classified || !c.Input) continue;
         EXPECT_EQ(input.Kind, c.Input->Kind) << c.Name;
