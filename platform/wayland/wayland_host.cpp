@@ -9,6 +9,7 @@
 #include "saver/saver_window.h"
 #include "saver/system_source.h"
 
+#include <GL/gl.h>
 #include <wayland-client.h>
 #include <wayland-egl.h>
 
@@ -189,6 +190,12 @@ private:
 
     SSurface* m_pointerSurface = nullptr;
     CInputEndingRule m_endingRule;
+    // ZELMORA_CHECK_GL set (and not 0): every frame's OpenGL errors go to
+    // standard error before the buffers swap.
+    const bool m_checkGlErrors = [] {
+        const char* value = std::getenv("ZELMORA_CHECK_GL");
+        return value != nullptr && *value != '\0' && std::string(value) != "0";
+    }();
 };
 
 const wl_registry_listener RegistryListener = {CHost::OnGlobal, CHost::OnGlobalRemove};
@@ -733,6 +740,14 @@ void CHost::Tick()
     for (auto& surface : m_surfaces) {
         if (!surface->GlSurface || !m_gl->MakeCurrent(surface->GlSurface)) continue;
         DrawFrame(surface->BufferRect());
+        if (m_checkGlErrors) {
+            // A bounded drain: a lost context can report an error forever.
+            for (int i = 0; i < 16; ++i) {
+                const GLenum error = glGetError();
+                if (error == GL_NO_ERROR) break;
+                std::fprintf(stderr, "zelmora: GL error 0x%04x\n", static_cast<unsigned>(error));
+            }
+        }
         m_gl->SwapBuffers(surface->GlSurface);
     }
     CountFrame();
