@@ -706,14 +706,19 @@ bool CHost::Dispatch(int timeoutMilliseconds)
     return !(fds[0].revents & (POLLERR | POLLHUP)) && wl_display_get_error(m_display) == 0;
 }
 
+// Until every surface is configured; after the time, those that are do.
 bool CHost::WaitForConfigures()
 {
     const Clock::time_point deadline = Clock::now() + ConfigureTimeout;
     for (;;) {
-        bool all = !m_surfaces.empty();
-        for (const auto& surface : m_surfaces) all = all && surface->Configured;
+        bool all = !m_surfaces.empty(), any = false;
+        for (const auto& surface : m_surfaces) {
+            all = all && surface->Configured;
+            any = any || surface->Configured;
+        }
         if (all) return true;
-        if (g_Signalled || m_quit || Clock::now() >= deadline) return false;
+        if (g_Signalled || m_quit) return false;
+        if (Clock::now() >= deadline) return any;
         if (!Dispatch(100)) {
             m_lost = true;
             return false;
