@@ -55,16 +55,34 @@ void RunEngineIterations()
 
 }  // namespace
 
-void RunFrame(CBufferSurface& surface)
+void AdvanceTick()
+{
+    if (!g_Document || !g_Settings) return;
+    if (g_Document->Engine.StepCount == 0) TakeUpNextSystem();
+    RunEngineIterations();
+}
+
+namespace {
+
+void DrawCurrentFrame()
+{
+    CSaverDocument& doc = *g_Document;
+    doc.Renderer.RenderFrame(CVector3D(doc.ViewControls.ViewPosition), std::string(StatusText));
+}
+
+}  // namespace
+
+void DrawFrame(const SViewportRect& viewport)
+{
+    if (!g_Document || !g_Settings) return;
+    g_Document->Renderer.SetViewportRect(viewport);
+    DrawCurrentFrame();
+}
+
+void CountFrame()
 {
     if (!g_Document || !g_Settings) return;
     CSaverDocument& doc = *g_Document;
-
-    if (doc.Engine.StepCount == 0) TakeUpNextSystem();
-    RunEngineIterations();
-    doc.Renderer.RenderFrame(CVector3D(doc.ViewControls.ViewPosition), std::string(StatusText));
-    surface.SwapBuffers();
-
     FramesShown = FramesShown + 1;
     if (FramesShown >= g_Settings->NumStepsPerFile) {
         doc.Engine.StepCount = 0;
@@ -72,6 +90,15 @@ void RunFrame(CBufferSurface& surface)
         SystemIndex = SystemIndex == INT32_MAX ? 1 : SystemIndex + 1;
         FramesShown = 0;
     }
+}
+
+void RunFrame(CBufferSurface& surface)
+{
+    if (!g_Document || !g_Settings) return;
+    AdvanceTick();
+    DrawCurrentFrame();
+    surface.SwapBuffers();
+    CountFrame();
 }
 
 long ScreenSaverProc(CSaverWindow& window, ESaverMessage message)

@@ -33,6 +33,14 @@ long ScreenSaverProc(CSaverWindow& window, ESaverMessage message);
 // frame with the status text, swap the buffers and count the frame.
 void RunFrame(CBufferSurface& surface);
 
+// The parts of a tick, for a host that shows one state on several surfaces
+// (one per monitor): AdvanceTick once; then for each surface, with its
+// context current, DrawFrame with its viewport and a swap; then CountFrame
+// once. RunFrame is these on one surface with the renderer's viewport.
+void AdvanceTick();
+void DrawFrame(const SViewportRect& viewport);
+void CountFrame();
+
 // Takes up the next system as a tick does when none runs: LoadNextSystem,
 // then the renderer and the engine start it (MaxSimulationSteps from
 // NumStepsPerFile, StepCount and CollisionCount 0). `zlm view` calls it to

@@ -229,5 +229,17 @@ std::string UsageText()
            "  --folder DIR   play the system files (*.zlm) of DIR\n"
            "  --frames N     frames to show each system\n"
            "  --archive URL  play the daily archive of this server\n"
-           "The options starting with -- apply to this run only; /c stores settings.\n";
+           "The options starting with -- apply to this run only; /c stores settings.\n"
+           "With WAYLAND_DISPLAY set, a window and full screen are Wayland's (every output);\n"
+           "ZELMORA_HOST=x11 or ZELMORA_HOST=wayland chooses.\n";
+}
+
+EHostKind ChooseHost(const SCommandLine& commandLine, const char* hostVariable, const char* waylandDisplay)
+{
+    if (commandLine.Mode != EHostMode::Window && commandLine.Mode != EHostMode::FullScreen) return EHostKind::X11;
+    const std::string chosen = hostVariable ? hostVariable : "";
+    if (chosen == "x11") return EHostKind::X11;
+    if (chosen == "wayland") return EHostKind::Wayland;
+    if (!commandLine.Display.empty()) return EHostKind::X11;
+    return waylandDisplay && *waylandDisplay ? EHostKind::Wayland : EHostKind::X11;
 }

@@ -45,6 +45,16 @@ struct SCommandLine {
 
 SCommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 
+// The window system a run of the saver uses.
+enum class EHostKind { X11, Wayland };
+
+// ZELMORA_HOST ("x11" or "wayland", given as hostVariable) chooses where it
+// can; otherwise a window or full screen goes to Wayland when WAYLAND_DISPLAY
+// (waylandDisplay) names a display and no -display was given. Windows handed
+// by id (/p, -window-id, -root) are X windows: always X11. Null pointers
+// stand for unset variables.
+EHostKind ChooseHost(const SCommandLine& commandLine, const char* hostVariable, const char* waylandDisplay);
+
 // The short usage text.
 std::string UsageText();
 

@@ -1,12 +1,15 @@
 // zelmora: the screen saver program. Reads the command line and hands over to
-// the X11 host, the configure dialog or the usage text.
+// the Wayland or the X11 host, the configure dialog or the usage text.
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/fonts/font_glyphs.h"
 #include "platform/gl/allocator_tuning.h"
 #include "platform/gtk/configure_dialog_gtk.h"
+#include "platform/wayland/wayland_host.h"
 #include "platform/x11/command_line.h"
 #include "platform/x11/saver_host.h"
 #include "saver/saver_settings.h"
@@ -37,7 +40,20 @@ int main(int argc, char** argv)
         CreateGlobals();
         g_Document->Renderer.Environment.SetGlyphRasteriser(MakeSystemGlyphRasteriser());
         g_SettingsOverrides = commandLine.Overrides;
-        const int status = RunSaverHost(commandLine);
+        const char* hostVariable = std::getenv("ZELMORA_HOST");
+        int status = 0;
+        if (ChooseHost(commandLine, hostVariable, std::getenv("WAYLAND_DISPLAY")) == EHostKind::Wayland) {
+            bool connected = false;
+            status = RunWaylandSaverHost(commandLine, connected);
+            // A Wayland display that is named but not there: X11, unless asked for.
+            const bool asked = hostVariable && std::strcmp(hostVariable, "wayland") == 0;
+            if (!connected && !asked) {
+                std::fputs("zelmora: trying X11\n", stderr);
+                status = RunSaverHost(commandLine);
+            }
+        } else {
+            status = RunSaverHost(commandLine);
+        }
         ReleaseGlobals();
         return status;
     }

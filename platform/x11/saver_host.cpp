@@ -5,14 +5,17 @@
 // otherwise rewrite them.
 #include "platform/gl/allocator_tuning.h"
 #include "platform/gl/x11_window_context.h"
+#include "platform/x11/x11_input.h"
 #include "platform/x11/x11_saver_window.h"
 #include "saver/frame_driver.h"
+#include "saver/input_ending.h"
 #include "saver/saver_state.h"
 #include "saver/system_source.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xrandr.h>
 
 #include <poll.h>
 #include <sys/prctl.h>
@@ -30,9 +33,6 @@ using Clock = std::chrono::steady_clock;
 
 // How often the free pages of the heap go back to the system at the least.
 constexpr std::chrono::seconds HeapTrimPeriod{10};
-
-// Pointer motion beyond this many pixels (|dx| + |dy|) ends the full-screen saver.
-constexpr int MotionTolerance = 4;
 
 volatile std::sig_atomic_t g_Signalled = 0;
 int g_SignalPipe[2] = {-1, -1};
@@ -69,6 +69,23 @@ int OnXIOError(Display*)
     _exit(1);
 }
 
+// Whether the X server is XWayland, which names its RandR outputs so.
+bool IsXWayland(Display* display)
+{
+    int eventBase = 0, errorBase = 0;
+    if (!XRRQueryExtension(display, &eventBase, &errorBase)) return false;
+    XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display, DefaultRootWindow(display));
+    if (!resources) return false;
+    bool found = false;
+    for (int i = 0; i < resources->noutput && !found; ++i) {
+        XRROutputInfo* output = XRRGetOutputInfo(display, resources, resources->outputs[i]);
+        if (output && output->name && std::string(output->name).rfind("XWAYLAND", 0) == 0) found = true;
+        if (output) XRRFreeOutputInfo(output);
+    }
+    XRRFreeScreenResources(resources);
+    return found;
+}
+
 class CHost {
 public:
     explicit CHost(const SCommandLine& commandLine) : m_commandLine(commandLine) {}
@@ -84,7 +101,7 @@ private:
     void StartFullScreen();
     bool ClaimFullScreen(int screen);
     void HandleEvent(const XEvent& event);
-    bool IsEndingInput(const XEvent& event) const;
+    bool IsEndingInput(const XEvent& event);
     void FollowSize(int width, int height);
     bool ShouldEnd();
     void Loop();
@@ -99,7 +116,9 @@ private:
     Atom m_deleteWindow = 0;
     bool m_fullScreen = false;
     bool m_handed = false;
-    int m_startX = 0, m_startY = 0;
+    bool m_keyboardGrabbed = false;
+    bool m_xwayland = false;
+    CInputEndingRule m_endingRule;
     pid_t m_parent = 0;
     bool m_quit = false;
     bool m_otherSaverRaised = false;  // full screen: another saver of ours was running
@@ -227,7 +246,12 @@ void CHost::StartFullScreen()
     const int screen = DefaultScreen(m_display);
     const int width = DisplayWidth(m_display, screen);
     const int height = DisplayHeight(m_display, screen);
-    m_ownWindow = CreateOwnWindow(RootWindow(m_display, screen), 0, 0, width, height, true);
+    // On XWayland a window outside the window manager's care never gets the
+    // compositor's keyboard focus, so no key would reach it: there the
+    // window asks the window manager to be full screen instead.
+    m_xwayland = IsXWayland(m_display);
+    const bool managed = m_xwayland;
+    m_ownWindow = CreateOwnWindow(RootWindow(m_display, screen), 0, 0, width, height, !managed);
     if (!m_ownWindow) return;
     if (!ClaimFullScreen(screen)) {
         XDestroyWindow(m_display, m_ownWindow);
@@ -239,9 +263,18 @@ void CHost::StartFullScreen()
     m_window.Width = width;
     m_window.Height = height;
     XStoreName(m_display, m_ownWindow, "Screen Saver");
+    if (managed) {
+        Atom fullScreenState = XInternAtom(m_display, "_NET_WM_STATE_FULLSCREEN", False);
+        XChangeProperty(m_display, m_ownWindow, XInternAtom(m_display, "_NET_WM_STATE", False), XA_ATOM, 32,
+                        PropModeReplace, reinterpret_cast<unsigned char*>(&fullScreenState), 1);
+        XClassHint hint{const_cast<char*>("zelmora"), const_cast<char*>("Zelmora")};
+        XSetClassHint(m_display, m_ownWindow, &hint);
+        // The compositor's request to close ends the saver as input does.
+        XSetWMProtocols(m_display, m_ownWindow, &m_deleteWindow, 1);
+    }
     XSelectInput(m_display, m_ownWindow,
                  StructureNotifyMask | ExposureMask | KeyPressMask | ButtonPressMask | PointerMotionMask |
-                     FocusChangeMask);
+                     EnterWindowMask | FocusChangeMask);
 
     // No cursor.
     char none[1] = {0};
@@ -254,15 +287,23 @@ void CHost::StartFullScreen()
     XMapRaised(m_display, m_ownWindow);
     for (XEvent e; XWindowEvent(m_display, m_ownWindow, StructureNotifyMask, &e), e.type != MapNotify;) {
     }
+    // A window manager sizes the window to its monitor.
+    XWindowAttributes mapped{};
+    if (managed && XGetWindowAttributes(m_display, m_ownWindow, &mapped)) {
+        m_window.Width = mapped.width;
+        m_window.Height = mapped.height;
+    }
     XSetInputFocus(m_display, m_ownWindow, RevertToParent, CurrentTime);
-    XGrabKeyboard(m_display, m_ownWindow, False, GrabModeAsync, GrabModeAsync, CurrentTime);
-    XGrabPointer(m_display, m_ownWindow, False, ButtonPressMask | PointerMotionMask, GrabModeAsync, GrabModeAsync,
-                 None, m_blankCursor, CurrentTime);
+    m_keyboardGrabbed =
+        XGrabKeyboard(m_display, m_ownWindow, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
+    XGrabPointer(m_display, m_ownWindow, False, ButtonPressMask | PointerMotionMask | EnterWindowMask, GrabModeAsync,
+                 GrabModeAsync, None, m_blankCursor, CurrentTime);
 
     Window rootReturn = 0, childReturn = 0;
-    int winX = 0, winY = 0;
+    int rootX = 0, rootY = 0, winX = 0, winY = 0;
     unsigned mask = 0;
-    XQueryPointer(m_display, m_ownWindow, &rootReturn, &childReturn, &m_startX, &m_startY, &winX, &winY, &mask);
+    if (XQueryPointer(m_display, m_ownWindow, &rootReturn, &childReturn, &rootX, &rootY, &winX, &winY, &mask))
+        m_endingRule.SetPointerStart(rootX, rootY);
 }
 
 // One full-screen saver per user and screen. Its window owns a selection
@@ -337,25 +378,11 @@ void CHost::FollowSize(int width, int height)
     ScreenSaverProc(m_window, ESaverMessage::Size);
 }
 
-bool CHost::IsEndingInput(const XEvent& event) const
+bool CHost::IsEndingInput(const XEvent& event)
 {
     if (!m_fullScreen) return false;
-    switch (event.type) {
-    case KeyPress:
-    case ButtonPress:
-        return true;
-    case MotionNotify: {
-        const int dx = event.xmotion.x_root - m_startX;
-        const int dy = event.xmotion.y_root - m_startY;
-        return std::abs(dx) + std::abs(dy) > MotionTolerance;
-    }
-    case FocusOut:
-        // Grabs and moves within our own window are not a loss of focus.
-        return event.xfocus.mode != NotifyGrab && event.xfocus.mode != NotifyUngrab &&
-               event.xfocus.detail != NotifyInferior && event.xfocus.detail != NotifyPointer;
-    default:
-        return false;
-    }
+    SInputEvent input;
+    return ClassifyX11Input(event, m_keyboardGrabbed && m_xwayland, input) && m_endingRule.Ends(input);
 }
 
 void CHost::HandleEvent(const XEvent& event)
@@ -383,9 +410,11 @@ void CHost::HandleEvent(const XEvent& event)
     }
 }
 
+// The rule may see an event here and again when the loop takes it: a pointer
+// arriving only sets the start again to the same place, so that is harmless.
 Bool CHost::MatchEndingEvent(Display*, XEvent* event, XPointer hostPointer)
 {
-    const CHost* host = reinterpret_cast<const CHost*>(hostPointer);
+    CHost* host = reinterpret_cast<CHost*>(hostPointer);
     if (host->IsEndingInput(*event)) return True;
     return event->type == DestroyNotify &&
            (event->xdestroywindow.window == host->m_window.Target || event->xdestroywindow.window == host->m_watched);

@@ -3,9 +3,12 @@
 // GLX (EGL where the server has no GLX), the event loop with the 15 ms
 // timer, and the ending rules.
 //
-// Full screen the saver ends on a key press, a button press, pointer motion
-// of more than 4 pixels (horizontal plus vertical) from where the pointer was
-// at the start, or a loss of focus. In a window we are handed it never ends
+// Full screen the saver ends on a key press, a button press (the wheel too),
+// pointer motion of more than 4 pixels (horizontal plus vertical) from where
+// the pointer was at the start (or entered the window), or a loss of focus.
+// On XWayland the full-screen window is the window manager's (a window of
+// nobody's gets no keys there), and the X focus that XWayland's window
+// manager moves under our keyboard grab is no loss. In a window we are handed it never ends
 // on input; it ends on SIGTERM (or SIGINT, SIGHUP), when that window is
 // destroyed, or when the process that started us ends. Our own window ends
 // when it is closed. Size changes of any window are followed.

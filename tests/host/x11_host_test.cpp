@@ -53,6 +53,8 @@ protected:
     std::map<std::string, std::string> Environment(const std::string& xscreensaverWindow = "") const
     {
         return {{"DISPLAY", m_x.Name()},
+                {"WAYLAND_DISPLAY", ""},  // X11 even when the tests run in a Wayland session
+                {"ZELMORA_HOST", ""},
                 {"ZELMORA_SETTINGS_FILE", m_folder / "settings"},
                 {"XDG_DATA_HOME", m_folder / "data"},
                 {"XSCREENSAVER_WINDOW", xscreensaverWindow}};
@@ -350,7 +352,7 @@ TEST_F(FullScreen, InputEndsItDuringADownload)
 
 TEST(ZelmoraProgram, ExitStatusWithoutADisplay)
 {
-    const std::map<std::string, std::string> noDisplay = {{"DISPLAY", ""}};
+    const std::map<std::string, std::string> noDisplay = {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"ZELMORA_HOST", ""}};
     struct SCase {
         std::vector<std::string> Arguments;
         int ExitCode;
@@ -366,6 +368,23 @@ TEST(ZelmoraProgram, ExitStatusWithoutADisplay)
         if (c.ExitCode == 2) {
             EXPECT_NE(p.ErrorOutput().find("usage: zelmora"), std::string::npos);
         }
+    }
+}
+
+TEST(ZelmoraProgram, AWaylandDisplayThatIsNotThereFallsBackToX11UnlessAskedFor)
+{
+    CTempFolder runtime;
+    for (const char* host : {"", "wayland"}) {
+        SCOPED_TRACE(host);
+        CProcess p({ZelmoraPath(), "/s"}, {{"DISPLAY", ""},
+                                           {"WAYLAND_DISPLAY", "zelmora-no-such-display"},
+                                           {"XDG_RUNTIME_DIR", runtime.Path()},
+                                           {"ZELMORA_HOST", host}});
+        EXPECT_EQ(p.Wait(20), 1);
+        const std::string said = p.ErrorOutput();
+        EXPECT_NE(said.find("cannot connect to the Wayland display zelmora-no-such-display"), std::string::npos) << said;
+        // Asked for Wayland, it does not try X11.
+        EXPECT_EQ(said.find("cannot open the display") != std::string::npos, *host == '\0') << said;
     }
 }
 

@@ -1,0 +1,174 @@
+// The saver on a Wayland desktop, in a private Weston (headless, pixman):
+// full screen through XWayland and as a native client, a native window, one
+// framed picture per output, the output's scale, one saver per display.
+// Looked at through weston-screenshooter.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
+
+#include "tests/host/wayland_support.h"
+#include "tests/host/x11_support.h"
+#include "tests/saver/support/temp_folder.h"
+
+namespace {
+
+// A lit sun in the middle and no stars, so that what is lit elsewhere is the
+// status text (bottom left) or something that is not the saver.
+const char* const SunSystem =
+    "Environment Settings\r\nStarsNumber\t0\r\n\r\n"
+    "Planet\r\nName\t\"Sun\"\r\nRadius\t3\r\nMass\t10\r\nLightSource\t1\r\nPosition\t0,0,0\r\n";
+
+// What a picture of the saver in the rectangle (x, y, w, h) looks like: a
+// black sky over most of it (a desktop is lit all over), the sun lit in the
+// middle, the status text lit in the bottom-left corner.
+bool ShowsSaver(const SPicture& p, int x, int y, int w, int h)
+{
+    const int all = p.CountLit(x, y, w, h);
+    const int middle = p.CountLit(x + w * 3 / 8, y + h * 3 / 8, w / 4, h / 4);
+    const int status = p.CountLit(x, y + h - 40, w / 2, 40);
+    return all < w * h / 5 && middle > w * h / 200 && status > 40;
+}
+
+class WaylandHost : public testing::Test {
+protected:
+    WaylandHost() { m_folder.WriteFile("sun.zlm", SunSystem); }
+
+    std::vector<std::string> Saver(std::vector<std::string> arguments) const
+    {
+        arguments.insert(arguments.begin(), ZelmoraPath());
+        arguments.push_back("--folder");
+        arguments.push_back(m_folder.Path());
+        return arguments;
+    }
+    std::map<std::string, std::string> Settings(std::map<std::string, std::string> more = {}) const
+    {
+        more["ZELMORA_SETTINGS_FILE"] = m_folder / "settings";
+        more["XDG_DATA_HOME"] = m_folder / "data";
+        more.emplace("ZELMORA_HOST", "");
+        return more;
+    }
+    // Takes screenshots until `test` holds; false after the time.
+    template <typename Test>
+    bool WaitForPicture(CWeston& weston, SPicture& picture, Test test, double seconds = 60)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() - start < std::chrono::duration<double>(seconds)) {
+            if (weston.Screenshot(picture) && test(picture)) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        }
+        return false;
+    }
+    // The saver keeps running until SIGTERM, which it ends on with status 0.
+    static void EndsOnTerm(CProcess& saver)
+    {
+        EXPECT_TRUE(saver.IsRunning()) << saver.ErrorOutput();
+        saver.Signal(SIGTERM);
+        EXPECT_EQ(saver.Wait(30), 0) << saver.ErrorOutput();
+    }
+    // The last screenshot of a test, kept where it can be looked at.
+    std::string Keep(const SPicture& picture, const std::string& name) const
+    {
+        const std::string path = std::string(ZELMORA_BINARY_DIR) + "/tests/host/" + name + ".png";
+        picture.Save(path);
+        return path;
+    }
+
+    CTempFolder m_folder;
+};
+
+TEST_F(WaylandHost, FullScreenThroughXWaylandStaysAndDrawsTheSystem)
+{
+    CWeston weston(480, 360, true);
+    ASSERT_FALSE(weston.XDisplay().empty()) << weston.Log();
+    // As in a Wayland session that asks for X11: both displays are named.
+    CProcess saver(Saver({"/s"}), Settings(weston.ClientEnvironment({{"DISPLAY", weston.XDisplay()},
+                                                                      {"ZELMORA_HOST", "x11"}})));
+    SPicture picture;
+    const bool shown = WaitForPicture(weston, picture, [&](const SPicture& p) {
+        // Over the whole output, the shell's panel at the top included.
+        return ShowsSaver(p, 0, 0, 480, 360) && p.CountLit(0, 0, 480, 32) < 480 * 32 / 10;
+    });
+    const std::string kept = Keep(picture, "xwayland-full-screen");
+    EXPECT_TRUE(shown) << saver.ErrorOutput() << "\nlast screenshot: " << kept;
+    EndsOnTerm(saver);
+}
+
+TEST_F(WaylandHost, NativeFullScreenStaysAndDrawsTheSystem)
+{
+    CWeston weston(480, 360, false);
+    CProcess saver(Saver({"/s"}), Settings(weston.ClientEnvironment()));
+    SPicture picture;
+    const bool shown = WaitForPicture(weston, picture, [&](const SPicture& p) {
+        return ShowsSaver(p, 0, 0, 480, 360) && p.CountLit(0, 0, 480, 32) < 480 * 32 / 10;
+    });
+    const std::string kept = Keep(picture, "wayland-full-screen");
+    EXPECT_TRUE(shown) << saver.ErrorOutput() << "\nlast screenshot: " << kept;
+    EndsOnTerm(saver);
+}
+
+TEST_F(WaylandHost, NativeWindowShowsTheSystemOnTheDesktop)
+{
+    CWeston weston(640, 480, false);
+    CProcess saver(Saver({"-window", "-geometry", "320x240"}), Settings(weston.ClientEnvironment()));
+    SPicture picture;
+    const bool shown = WaitForPicture(weston, picture, [&](const SPicture& p) {
+        // The window's black sky beside the lit desktop: about 320 x 240
+        // dark pixels, and the sun lit among them.
+        const int dark = p.Width * p.Height - p.CountLit(0, 0, p.Width, p.Height, 12);
+        return dark > 320 * 240 * 8 / 10 && dark < 320 * 240 * 11 / 10 &&
+               p.CountLit(0, 0, p.Width, p.Height, 12) > p.Width * p.Height / 2;
+    });
+    const std::string kept = Keep(picture, "wayland-window");
+    EXPECT_TRUE(shown) << saver.ErrorOutput() << "\nlast screenshot: " << kept;
+    EndsOnTerm(saver);
+}
+
+TEST_F(WaylandHost, EveryOutputGetsItsOwnFramedPicture)
+{
+    CWeston parent(1024, 768, false);
+    CWeston weston(parent, 320, 240, 2, 1);
+    CProcess saver(Saver({"/s"}), Settings(weston.ClientEnvironment()));
+    SPicture picture;
+    const bool shown = WaitForPicture(weston, picture, [&](const SPicture& p) {
+        // Two outputs side by side, each with the sun in its middle and the
+        // status text in its own bottom-left corner.
+        return p.Width == 640 && p.Height == 240 && ShowsSaver(p, 0, 0, 320, 240) && ShowsSaver(p, 320, 0, 320, 240);
+    });
+    const std::string kept = Keep(picture, "wayland-two-outputs");
+    EXPECT_TRUE(shown) << saver.ErrorOutput() << "\nlast screenshot: " << kept;
+    EndsOnTerm(saver);
+}
+
+TEST_F(WaylandHost, AScaledOutputGetsBuffersOfItsPixels)
+{
+    CWeston parent(1024, 768, false);
+    CWeston weston(parent, 320, 240, 1, 2);
+    CProcess saver(Saver({"/s"}), Settings(weston.ClientEnvironment()));
+    SPicture picture;
+    // The output is 640 x 480 pixels. Drawn at its pixels, the status text
+    // has strokes one pixel wide; a buffer of 320 x 240 blown up twice
+    // would have none.
+    const bool shown = WaitForPicture(weston, picture, [&](const SPicture& p) {
+        return p.Width == 640 && p.Height == 480 && ShowsSaver(p, 0, 0, 640, 480) &&
+               p.CountThinStrokes(0, 440, 320, 40) > 40;
+    });
+    const std::string kept = Keep(picture, "wayland-scale-2");
+    EXPECT_TRUE(shown) << saver.ErrorOutput() << "\nlast screenshot: " << kept;
+    EndsOnTerm(saver);
+}
+
+TEST_F(WaylandHost, ASecondFullScreenSaverLeavesTheFirst)
+{
+    CWeston weston(320, 240, false);
+    CProcess first(Saver({"/s"}), Settings(weston.ClientEnvironment()));
+    SPicture picture;
+    ASSERT_TRUE(WaitForPicture(weston, picture, [&](const SPicture& p) { return ShowsSaver(p, 0, 0, 320, 240); }))
+        << first.ErrorOutput();
+    CProcess second(Saver({"/s"}), Settings(weston.ClientEnvironment()));
+    EXPECT_EQ(second.Wait(30), 0) << second.ErrorOutput();
+    EndsOnTerm(first);
+}
+
+}  // namespace

@@ -1,0 +1,60 @@
+// Test support for the Wayland host: a private Weston compositor (headless,
+// with the pixman renderer, or nested in another Weston to get several
+// outputs or a scale) in a runtime folder of its own, and its screenshots.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/host/x11_support.h"
+
+// An RGB picture (alpha dropped: the headless output keeps the clients'
+// alpha, which no screen shows).
+struct SPicture {
+    int Width = 0, Height = 0;
+    std::vector<std::uint8_t> Rgb;  // 3 bytes a pixel, rows top to bottom
+
+    // Pixels of the rectangle whose brightest channel exceeds `level`.
+    int CountLit(int x, int y, int width, int height, int level = 40) const;
+    // Lit pixels of the rectangle (brightest channel over 120) whose left and
+    // right neighbours are dark (under 40): strokes one pixel wide.
+    int CountThinStrokes(int x, int y, int width, int height) const;
+    bool Save(const std::string& path) const;
+};
+
+class CWeston {
+public:
+    // A headless Weston (with XWayland when asked) in a new private
+    // XDG_RUNTIME_DIR; throws when it does not come up.
+    CWeston(int width, int height, bool xwayland);
+    // A Weston nested in `parent` (its outputs are windows there) with
+    // `outputs` outputs of width x height units at `scale`; shares the
+    // parent's runtime folder.
+    CWeston(const CWeston& parent, int width, int height, int outputs, int scale);
+    ~CWeston();
+    CWeston(const CWeston&) = delete;
+    CWeston& operator=(const CWeston&) = delete;
+
+    const std::string& RuntimeDir() const { return m_runtimeDir; }
+    const std::string& Socket() const { return m_socket; }
+    const std::string& XDisplay() const { return m_xDisplay; }  // ":N" with XWayland
+    std::string Log() { return m_process->ErrorOutput(); }
+
+    // The environment of a client of this compositor (plus `more`).
+    std::map<std::string, std::string> ClientEnvironment(std::map<std::string, std::string> more = {}) const;
+
+    // A screenshot of every output through weston-screenshooter; false when
+    // none could be had within the time.
+    bool Screenshot(SPicture& picture, double seconds = 20);
+
+private:
+    void WaitUntilUp(bool xwayland);
+    std::string m_runtimeDir;
+    bool m_ownsRuntimeDir = false;
+    std::string m_socket;
+    std::string m_xDisplay;
+    std::unique_ptr<CProcess> m_process;
+};
