@@ -1,14 +1,12 @@
-// Which input ends a full-screen saver: a key, a mouse button, the vertical
-// or horizontal wheel, mouse motion beyond the tolerance, loss of
-// activation, or the system going to sleep. Other power events (a charger
-// plugged in, the battery level) do not.
+// Which Windows messages end a full-screen saver: the shared ending rule
+// (a key, a mouse button, either wheel, motion beyond the tolerance, a loss
+// of activation) applied to window messages, and the system going to sleep.
+// Other power events (a charger plugged in, the battery level) do not.
 #pragma once
 
 #include <windows.h>
 
-// Motion of the mouse, horizontal plus vertical pixels from where the first
-// mouse message of the saver placed it, beyond which the saver ends.
-inline constexpr int MotionTolerance = 4;
+#include "saver/input_ending.h"
 
 class CEndingInput {
 public:
@@ -17,6 +15,5 @@ public:
     bool Ends(UINT message, WPARAM wParam, POINT pointer);
 
 private:
-    bool m_haveStart = false;
-    POINT m_start{};
+    CInputEndingRule m_rule;
 };
