@@ -115,7 +115,7 @@ TEST_F(TempFolder, FoldersAreMadeWithTheirParents)
 // wide functions, as Explorer makes them.
 TEST_F(TempFolder, PathsOutsideTheAnsiCodePageWork)
 {
-    const std::string folder = m_path + "\sub";  // removed with the fixture's folder
+    const std::string folder = m_path + "\\sub";  // removed with the fixture's folder
     const std::wstring wideFolder = WideFromUtf8(folder);
     ASSERT_TRUE(::CreateDirectoryW(wideFolder.c_str(), nullptr));
     const std::string name = "\xC5\x81ukasz \xE6\x98\x9F\xE7\xB3\xBB.zlm";  // "Łukasz 星系.zlm"
