@@ -2,7 +2,7 @@
 ;
 ;   Zelmora.scr       the system folder (System32), where Windows lists screen savers
 ;   systems\*.zlm     the gallery, under Program Files\Zelmora
-;   format.md         the guide for people who write systems
+;   format.html       the guide for people who write systems (made from docs/format.md)
 ;   zlm.exe           the tool for system files
 ;   Uninstall.exe     registered in Add/Remove Programs
 ;   gallery-files.txt the gallery's file names, for the uninstaller
@@ -15,10 +15,24 @@
 ; Switches: /S silent; /SETSAVER also makes Zelmora the current screen saver in
 ; a silent install (the finish page offers it otherwise); /D=DIR the folder.
 ;
+; Setup runs elevated, often as an administrator whose password a standard
+; user typed. What belongs to the user (their current screen saver, their
+; Screen Saver Settings) is therefore done by the desktop's shell, which runs
+; as the user who is logged on: see ShellExecAsDesktopUser.
+;
+; A running Zelmora.scr (the Settings page's preview, the saver itself) cannot
+; be written or deleted, but it can be renamed: setup and the uninstaller move
+; it aside under a name the Settings page does not list and delete it at once,
+; or at the next restart when it still runs.
+;
 ; Built by packaging/windows/make-packages, which passes:
 ;   ZELMORA_VERSION      x.y.z
 ;   ZELMORA_SCR          Zelmora.scr      ZELMORA_ZLM    zlm.exe
-;   ZELMORA_GUIDE        docs/format.md   ZELMORA_ICON   the icon
+;   ZELMORA_GUIDE        the guide as a web page (format.html)
+;   ZELMORA_ICON         the icon
+;   ZELMORA_WIZARD_BMP   the welcome and finish pages' picture (164x314, a frame of the gallery)
+;   ZELMORA_SIGN         optional: a command that signs the file named by its last
+;                        argument; the uninstaller is signed with it before it is packed
 ;   ZELMORA_GALLERY_NSH  File and Delete lines for the gallery (gallery.nsh)
 ;   ZELMORA_OUTPUT       the installer to write
 
@@ -34,6 +48,9 @@ Unicode true
 SetCompressor /SOLID lzma
 RequestExecutionLevel admin
 ManifestDPIAware true
+; A file that cannot be written stops setup with Retry and Cancel (a silent
+; setup cancels): never an installed version with an older file inside.
+AllowSkipFiles off
 
 !include "MUI2.nsh"
 !include "LogicLib.nsh"
@@ -46,6 +63,9 @@ ManifestDPIAware true
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Zelmora"
 !define DESKTOP_KEY "Control Panel\Desktop"
 !define GALLERY_LIST "gallery-files.txt"
+!define SAVER "Zelmora.scr"
+
+Var UninstallNote
 
 Name "${PRODUCT}"
 OutFile "${ZELMORA_OUTPUT}"
@@ -64,6 +84,17 @@ VIAddVersionKey "LegalCopyright" "${PUBLISHER}"
 !define MUI_ICON "${ZELMORA_ICON}"
 !define MUI_UNICON "${ZELMORA_ICON}"
 !define MUI_ABORTWARNING
+!define MUI_WELCOMEFINISHPAGE_BITMAP "${ZELMORA_WIZARD_BMP}"
+!define MUI_UNWELCOMEFINISHPAGE_BITMAP "${ZELMORA_WIZARD_BMP}"
+; A saver moved aside waits for the restart without asking for one: the new
+; saver is in place already.
+!define MUI_FINISHPAGE_NOREBOOTSUPPORT
+
+; A signed uninstaller: makensis writes it, the signing command signs it, and
+; the signed file goes into setup.
+!ifdef ZELMORA_SIGN
+  !uninstfinalize '${ZELMORA_SIGN} "%1"' = 0
+!endif
 
 !define MUI_WELCOMEPAGE_TEXT "Setup will install Zelmora, a 3-D gravity screen saver, with a gallery of systems and zlm, the tool for writing your own.$\r$\n$\r$\nThe saver goes into the Windows system folder, where the Screen Saver Settings list it; the gallery, the format guide and zlm go into the folder you choose next.$\r$\n$\r$\nClick Next to continue."
 !insertmacro MUI_PAGE_WELCOME
@@ -82,6 +113,9 @@ VIAddVersionKey "LegalCopyright" "${PUBLISHER}"
 
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
+; The finish page says whether the user's screen saver was cleared.
+!define MUI_FINISHPAGE_TEXT "$UninstallNote"
+!insertmacro MUI_UNPAGE_FINISH
 
 !insertmacro MUI_LANGUAGE "English"
 
@@ -118,16 +152,245 @@ FunctionEnd
   ${EndIf}
 !macroend
 
+; MoveAsideSaver: clears the way for $SYSDIR\Zelmora.scr, or removes it. A
+; saver that runs cannot be deleted or written; it is renamed to
+; Zelmora.scr.N.old (a name the Screen Saver Settings do not list, on the
+; same volume, so the rename works while it runs), and that file is deleted
+; at once or, while it still runs, at the next restart. Copies of earlier
+; upgrades that are no longer running go too.
+; Sets $R9 to "" when no Zelmora.scr is left, else to what went wrong; $R8
+; to the name a running saver got ("" when none).
+!macro MoveAsideSaverFunction UN
+Function ${UN}MoveAsideSaver
+  Push $0
+  Push $1
+  StrCpy $R9 ""
+  StrCpy $R8 ""
+  ; Earlier copies that waited for a restart and have ended since.
+  FindFirst $0 $1 "$SYSDIR\${SAVER}.*.old"
+  ${DoWhile} $1 != ""
+    Delete "$SYSDIR\$1"
+    FindNext $0 $1
+  ${Loop}
+  FindClose $0
+  ClearErrors
+  ${If} ${FileExists} "$SYSDIR\${SAVER}"
+    Delete "$SYSDIR\${SAVER}"
+    ${If} ${Errors}
+      ; In use: a free name beside it.
+      StrCpy $0 1
+      ${DoWhile} ${FileExists} "$SYSDIR\${SAVER}.$0.old"
+        IntOp $0 $0 + 1
+      ${Loop}
+      ClearErrors
+      Rename "$SYSDIR\${SAVER}" "$SYSDIR\${SAVER}.$0.old"
+      ${If} ${Errors}
+        StrCpy $R9 "$SYSDIR\${SAVER} is in use and could not be moved aside."
+      ${Else}
+        StrCpy $R8 "$SYSDIR\${SAVER}.$0.old"
+        DetailPrint "A running ${SAVER} was moved aside to $R8."
+        ClearErrors
+        Delete "$R8"
+        ${If} ${Errors}
+          ; MOVEFILE_DELAY_UNTIL_REBOOT with no new name: deleted at the next restart.
+          System::Call 'kernel32::MoveFileExW(w R8, p 0, i 4) i .r1'
+          ${If} $1 == 0
+            DetailPrint "$R8 could not be marked for deletion at restart: delete it when the saver has ended."
+          ${Else}
+            DetailPrint "$R8 is deleted when Windows restarts."
+          ${EndIf}
+        ${Else}
+          StrCpy $R8 ""
+        ${EndIf}
+      ${EndIf}
+    ${EndIf}
+  ${EndIf}
+  Pop $1
+  Pop $0
+FunctionEnd
+!macroend
+!insertmacro MoveAsideSaverFunction ""
+!insertmacro MoveAsideSaverFunction "un."
+
+; ShellExecAsDesktopUser: runs $R0 with the parameters $R1 (shown when $R2 is
+; 1, hidden when 0) as the user whose desktop this is, through the desktop
+; shell's own ShellExecute (Shell.Application of the desktop window, reached
+; from the shell's window list), which runs in the shell's process. Setup runs
+; elevated, maybe as another account; the shell runs as the logged-on user.
+; Sets $R3 to "" when the shell took the command, else to why not (no
+; desktop shell, as under a deployment service).
+Function ShellExecAsDesktopUser
+  Push $0
+  Push $1
+  Push $2
+  Push $3
+  Push $4
+  Push $5
+  Push $6
+  Push $7
+  Push $8
+  Push $9
+  StrCpy $R3 "the desktop shell could not be reached"
+  StrCpy $1 0   ; IShellWindows
+  StrCpy $3 0   ; IDispatch of the desktop
+  StrCpy $4 0   ; IServiceProvider, then IShellFolderViewDual
+  StrCpy $5 0   ; IShellBrowser
+  StrCpy $6 0   ; IShellView
+  StrCpy $7 0   ; IDispatch of the view's background, then of the application
+  StrCpy $8 0   ; IShellDispatch2
+  !if ${NSIS_PTR_SIZE} > 4
+  ; CLSID_ShellWindows, CLSCTX_LOCAL_SERVER, IID_IShellWindows
+  System::Call 'ole32::CoCreateInstance(g "{9BA05972-F6A8-11CF-A442-00A0C90A8F39}", p 0, i 4, g "{85CB6900-4D95-11CF-960C-0080C7F4EE85}", *p .r1) i .r0'
+  ${If} $0 != 0
+  ${OrIf} $1 == 0
+    Goto done
+  ${EndIf}
+  ; FindWindowSW(location CSIDL_DESKTOP as VT_I4, root VT_EMPTY, SWC_DESKTOP, &hwnd,
+  ; SWFO_NEEDDISPATCH, &dispatch); a VARIANT is 24 bytes, passed by address.
+  System::Call '*(&i2 3, &i2 0, &i4 0, p 0, p 0) p .r2'
+  System::Call '*(&i2 0, &i2 0, &i4 0, p 0, p 0) p .r9'
+  System::Call '$1->15(p r2, p r9, i 8, *i .r0, i 1, *p .r3) i .r0'
+  System::Free $2
+  System::Free $9
+  ${If} $0 != 0
+  ${OrIf} $3 == 0
+    Goto done
+  ${EndIf}
+  ; IServiceProvider -> SID_STopLevelBrowser as IShellBrowser
+  System::Call '$3->0(g "{6D5140C1-7436-11CE-8034-00AA006009FA}", *p .r4) i .r0'
+  ${If} $0 != 0
+  ${OrIf} $4 == 0
+    Goto done
+  ${EndIf}
+  System::Call '$4->3(g "{4C96BE40-915C-11CF-99D3-00AA004AE837}", g "{000214E2-0000-0000-C000-000000000046}", *p .r5) i .r0'
+  System::Call '$4->2()'
+  StrCpy $4 0
+  ${If} $0 != 0
+  ${OrIf} $5 == 0
+    Goto done
+  ${EndIf}
+  ; QueryActiveShellView, then the view background's IDispatch (SVGIO_BACKGROUND)
+  System::Call '$5->15(*p .r6) i .r0'
+  ${If} $0 != 0
+  ${OrIf} $6 == 0
+    Goto done
+  ${EndIf}
+  System::Call '$6->15(i 0, g "{00020400-0000-0000-C000-000000000046}", *p .r7) i .r0'
+  ${If} $0 != 0
+  ${OrIf} $7 == 0
+    Goto done
+  ${EndIf}
+  ; IShellFolderViewDual::get_Application, as IShellDispatch2
+  System::Call '$7->0(g "{E7A1AF80-4D96-11CF-960C-0080C7F4EE85}", *p .r4) i .r0'
+  System::Call '$7->2()'
+  StrCpy $7 0
+  ${If} $0 != 0
+  ${OrIf} $4 == 0
+    Goto done
+  ${EndIf}
+  System::Call '$4->7(*p .r7) i .r0'
+  ${If} $0 != 0
+  ${OrIf} $7 == 0
+    Goto done
+  ${EndIf}
+  System::Call '$7->0(g "{A4C6892C-3BA9-11D2-9DEA-00C04FB16162}", *p .r8) i .r0'
+  ${If} $0 != 0
+  ${OrIf} $8 == 0
+    Goto done
+  ${EndIf}
+  ; ShellExecute(file, parameters, folder, verb, show): BSTRs in VT_BSTR (8),
+  ; the show command in VT_I4 (3).
+  System::Call 'oleaut32::SysAllocString(w R0) p .r2'
+  System::Call 'oleaut32::SysAllocString(w R1) p .r0'
+  System::Call '*(&i2 8, &i2 0, &i4 0, p r0, p 0) p .r9'
+  System::Call 'oleaut32::SysAllocString(w "$SYSDIR") p .r0'
+  System::Call '*(&i2 8, &i2 0, &i4 0, p r0, p 0) p .r1'
+  System::Call 'oleaut32::SysAllocString(w "open") p .r0'
+  System::Call '*(&i2 8, &i2 0, &i4 0, p r0, p 0) p .r3'
+  System::Call '*(&i2 3, &i2 0, &i4 0, p R2, p 0) p .r0'
+  Push $0
+  System::Call '$8->31(p r2, p r9, p r1, p r3, p r0) i .r0'
+  ${If} $0 == 0
+    StrCpy $R3 ""
+  ${Else}
+    IntFmt $0 "0x%08X" $0
+    StrCpy $R3 "the desktop shell did not run it (error $0)"
+  ${EndIf}
+  ; Free the strings and the VARIANTs; the interfaces are released below.
+  System::Call 'oleaut32::SysFreeString(p r2)'
+  Pop $0
+  System::Free $0
+  StrCpy $2 $9
+  Call FreeBstrVariant
+  StrCpy $2 $1
+  Call FreeBstrVariant
+  StrCpy $2 $3
+  Call FreeBstrVariant
+  StrCpy $1 0
+  StrCpy $3 0
+  !endif
+done:
+  ${If} $8 != 0
+    System::Call '$8->2()'
+  ${EndIf}
+  ${If} $7 != 0
+    System::Call '$7->2()'
+  ${EndIf}
+  ${If} $4 != 0
+    System::Call '$4->2()'
+  ${EndIf}
+  ${If} $6 != 0
+    System::Call '$6->2()'
+  ${EndIf}
+  ${If} $5 != 0
+    System::Call '$5->2()'
+  ${EndIf}
+  ${If} $3 != 0
+    System::Call '$3->2()'
+  ${EndIf}
+  ${If} $1 != 0
+    System::Call '$1->2()'
+  ${EndIf}
+  Pop $9
+  Pop $8
+  Pop $7
+  Pop $6
+  Pop $5
+  Pop $4
+  Pop $3
+  Pop $2
+  Pop $1
+  Pop $0
+FunctionEnd
+
+; FreeBstrVariant: frees the VARIANT at $2 and the BSTR it holds.
+Function FreeBstrVariant
+  Push $0
+  System::Call '*$2(&i2, &i2, &i4, p .r0)'
+  System::Call 'oleaut32::SysFreeString(p r0)'
+  System::Free $2
+  Pop $0
+FunctionEnd
+
 Section "Zelmora" SecMain
   SectionIn RO
   !insertmacro SystemFolderOf64BitPrograms
 
   SetOutPath "$SYSDIR"
-  File "/oname=Zelmora.scr" "${ZELMORA_SCR}"
+  saver_retry:
+  Call MoveAsideSaver
+  ${If} $R9 != ""
+    DetailPrint "$R9"
+    MessageBox MB_RETRYCANCEL|MB_ICONSTOP "$R9$\r$\n$\r$\nEnd the screen saver (close the Screen Saver Settings) and click Retry, or click Cancel to stop setup." /SD IDCANCEL IDRETRY saver_retry
+    Abort "$R9"
+  ${EndIf}
+  File "/oname=${SAVER}" "${ZELMORA_SCR}"
 
   SetOutPath "$INSTDIR"
   File "/oname=zlm.exe" "${ZELMORA_ZLM}"
-  File "/oname=format.md" "${ZELMORA_GUIDE}"
+  File "/oname=format.html" "${ZELMORA_GUIDE}"
+  ; The guide as earlier versions installed it, in Markdown.
+  Delete "$INSTDIR\format.md"
   SetOutPath "$INSTDIR\systems"
   !insertmacro InstallGallery
   SetOutPath "$INSTDIR"
@@ -169,16 +432,42 @@ Section "Zelmora" SecMain
   ${EndIf}
 SectionEnd
 
-; The current user's screen saver: the one Windows starts after the idle time.
+; The screen saver of the user whose desktop this is: the one Windows starts
+; after the idle time. The shell writes it as that user; setup writes it
+; itself only where no desktop shell answers (it then runs as the only user
+; there is, such as a deployment service's account).
 Function MakeCurrentSaver
-  WriteRegStr HKCU "${DESKTOP_KEY}" "SCRNSAVE.EXE" "$SYSDIR\Zelmora.scr"
-  WriteRegStr HKCU "${DESKTOP_KEY}" "ScreenSaveActive" "1"
-  ; Tell running programs that the desktop settings changed (SPI_SETSCREENSAVEACTIVE, SPIF_SENDCHANGE).
+  StrCpy $R0 "$SYSDIR\reg.exe"
+  StrCpy $R2 0
+  StrCpy $R1 'add "HKCU\${DESKTOP_KEY}" /v SCRNSAVE.EXE /t REG_SZ /d "$SYSDIR\${SAVER}" /f'
+  Call ShellExecAsDesktopUser
+  ${If} $R3 == ""
+    StrCpy $R1 'add "HKCU\${DESKTOP_KEY}" /v ScreenSaveActive /t REG_SZ /d 1 /f'
+    Call ShellExecAsDesktopUser
+  ${EndIf}
+  ${If} $R3 == ""
+    DetailPrint "Zelmora is the screen saver of the desktop's user."
+  ${Else}
+    DetailPrint "Setting the screen saver for the account running setup ($R3)."
+    WriteRegStr HKCU "${DESKTOP_KEY}" "SCRNSAVE.EXE" "$SYSDIR\${SAVER}"
+    WriteRegStr HKCU "${DESKTOP_KEY}" "ScreenSaveActive" "1"
+  ${EndIf}
+  ; The session's screen saver is on, and running programs hear that the
+  ; desktop settings changed (SPI_SETSCREENSAVEACTIVE, SPIF_SENDCHANGE): this
+  ; is the session's state, the same for every account in it.
   System::Call 'user32::SystemParametersInfo(i 17, i 1, p 0, i 2)'
 FunctionEnd
 
+; The Screen Saver Settings, opened as the desktop's user (for whom they
+; change the screen saver).
 Function OpenSaverSettings
-  ExecShell "" "$SYSDIR\control.exe" "desk.cpl,,@screensaver"
+  StrCpy $R0 "$SYSDIR\control.exe"
+  StrCpy $R1 "desk.cpl,,@screensaver"
+  StrCpy $R2 1
+  Call ShellExecAsDesktopUser
+  ${If} $R3 != ""
+    ExecShell "" "$SYSDIR\control.exe" "desk.cpl,,@screensaver"
+  ${EndIf}
 FunctionEnd
 
 Function un.onInit
@@ -240,14 +529,62 @@ Function un.GalleryName
   StrCpy $1 1
 FunctionEnd
 
+; ClearCurrentSaver: when the screen saver of the user running the
+; uninstaller is the Zelmora.scr removed here, no screen saver is left set
+; (a name of a missing file stops the saver, and the lock that may go with
+; it, without a word), and the finish page says so.
+Function un.ClearCurrentSaver
+  ClearErrors
+  ReadRegStr $0 HKCU "${DESKTOP_KEY}" "SCRNSAVE.EXE"
+  ${If} ${Errors}
+  ${OrIf} $0 == ""
+    Return
+  ${EndIf}
+  ; The folder in its long form: Windows may store short (8.3) names.
+  ${GetParent} $0 $1
+  ${GetFileName} $0 $2
+  System::Call 'kernel32::GetLongPathNameW(w r1, w .r3, i ${NSIS_MAX_STRLEN}) i .r4'
+  ${If} $4 == 0
+    StrCpy $3 $1
+  ${EndIf}
+  System::Call 'kernel32::GetLongPathNameW(w "$SYSDIR", w .r5, i ${NSIS_MAX_STRLEN}) i .r4'
+  ${If} $4 == 0
+    StrCpy $5 $SYSDIR
+  ${EndIf}
+  ; Names compare without regard to case, as Windows' do.
+  ${If} $2 == "${SAVER}"
+  ${AndIf} $3 == $5
+    DeleteRegValue HKCU "${DESKTOP_KEY}" "SCRNSAVE.EXE"
+    DetailPrint "Zelmora was your screen saver; no screen saver is set now."
+    StrCpy $UninstallNote "$UninstallNote$\r$\n$\r$\nZelmora was your screen saver, so Windows now has none. Choose another in the Screen Saver Settings."
+  ${EndIf}
+FunctionEnd
+
 ; Removes exactly what setup installed. A user's settings (HKEY_CURRENT_USER),
 ; the archive cache in the application-data folder and any file a user put in
 ; the gallery folder stay where they are; so do folders that are not empty.
 Section "Uninstall"
   !insertmacro SystemFolderOf64BitPrograms
 
-  Delete "$SYSDIR\Zelmora.scr"
+  StrCpy $UninstallNote "Zelmora has been removed from your computer."
+  Call un.MoveAsideSaver
+  ${If} $R9 != ""
+    ; Neither deleted nor renamed: listed until the restart that deletes it.
+    System::Call 'kernel32::MoveFileExW(w "$SYSDIR\${SAVER}", p 0, i 4) i .r0'
+    ${If} $0 == 0
+      StrCpy $R9 "$R9 Delete it when the screen saver has ended."
+    ${Else}
+      StrCpy $R9 "$R9 It is deleted when Windows restarts."
+    ${EndIf}
+    DetailPrint "$R9"
+    MessageBox MB_OK|MB_ICONEXCLAMATION "$R9" /SD IDOK
+    StrCpy $UninstallNote "$UninstallNote$\r$\n$\r$\n$R9"
+  ${ElseIf} $R8 != ""
+    StrCpy $UninstallNote "$UninstallNote$\r$\n$\r$\nThe screen saver was running; its file is deleted when Windows restarts."
+  ${EndIf}
+  Call un.ClearCurrentSaver
   Delete "$INSTDIR\zlm.exe"
+  Delete "$INSTDIR\format.html"
   Delete "$INSTDIR\format.md"
   !insertmacro UninstallGallery
   ClearErrors

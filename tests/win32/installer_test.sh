@@ -7,12 +7,20 @@
 #      bodies in it);
 #   3. the installed zlm.exe gives the same bytes as the Linux zlm for check
 #      and normalize on every gallery system;
-#   4. a second install keeps a user's settings and an administrator's own
+#   4. a signed upgrade (made here with a throwaway certificate) over a
+#      running saver puts the new Zelmora.scr in place and moves the running
+#      one aside for deletion at restart; every signed file verifies against
+#      that certificate, and the build's own setup is unsigned;
+#   5. a second install keeps a user's settings and an administrator's own
 #      value, and /SETSAVER makes Zelmora the current screen saver; the user's
-#      setting wins on screen ("No Internet Connection" from an archive
-#      server that refuses, no coloured bodies);
-#   5. the silent uninstaller removes every installed file and the defaults
-#      setup wrote, and keeps the user's settings, cache and own systems.
+#      setting wins on screen over a machine-wide folder that does hold
+#      systems (every screenshot for several seconds: "No Internet
+#      Connection" from an archive server that refuses, no coloured bodies);
+#   6. the silent uninstaller, while the saver runs, leaves no Zelmora.scr
+#      listed (the running file waits in PendingFileRenameOperations and is
+#      gone after a restart), clears SCRNSAVE.EXE that named it, removes every
+#      installed file and the defaults setup wrote, and keeps the user's
+#      settings, cache and own systems.
 # Usage: installer_test.sh WINDOWS_BUILD_DIR [LINUX_ZLM]
 # Prints one line per check and exits 0 only when every check passed.
 set -uo pipefail
@@ -33,7 +41,7 @@ fatal() { echo "installer_test: $*" >&2; exit 1; }
 
 [ -f "$setup" ] || fatal "$setup is missing (packaging/windows/make-packages makes it)"
 [ -x "$linux_zlm" ] || fatal "the Linux zlm ($linux_zlm) is missing: build it first or pass its path"
-for tool in wine wineserver Xvfb xwd xwininfo xdotool python3; do
+for tool in wine wineserver Xvfb xwd xwininfo xdotool python3 openssl osslsigncode x86_64-w64-mingw32-objcopy; do
   command -v "$tool" >/dev/null || fatal "$tool is missing"
 done
 
@@ -75,14 +83,15 @@ regset() { wine reg add "$1" /v "$2" /t REG_SZ /d "$3" /f /reg:64 >/dev/null 2>&
 is() { [ "$1" = "$2" ] || { echo "     got \"$1\", expected \"$2\""; return 1; }; }
 run_wine() { wine "$@" >/dev/null 2>&1; local rc=$?; wineserver -w; return $rc; }
 
-# watch_saver EXPECT: starts the installed saver full screen and takes the
-# screen once a second (from 3 s after its window appears, for up to 30 s)
-# until `EXPECT LIT COLOURED` holds; then ends the saver with a key. Prints
-# the last picture's figures (width height lit coloured colours) and fails
-# when the expectation never held.
+# watch_saver EXPECT [HOLD]: starts the installed saver full screen and takes
+# the screen once a second (from 3 s after its window appears, for up to
+# 30 s) until `EXPECT LIT COLOURED` holds; with HOLD, it must then go on
+# holding on every screenshot for HOLD seconds more. Ends the saver with a
+# key. Prints the last picture's figures (width height lit coloured colours)
+# and fails when the expectation never held, or stopped holding.
 watch_saver() {
   wine 'C:\windows\system32\Zelmora.scr' /s >/dev/null 2>&1 &
-  local saver=$! found="" met="" figures="" _
+  local saver=$! found="" met="" figures="" held=0 lit coloured _
   for _ in $(seq 60); do
     xwininfo -root -tree 2>/dev/null | grep -q '"Screen Saver"' && { found=1; break; }
     sleep 0.5
@@ -90,21 +99,70 @@ watch_saver() {
   if [ -n "$found" ]; then
     sleep 3
     for _ in $(seq 30); do
-      xwd -root -silent >"$work/screen.xwd" 2>/dev/null
-      figures=$(python3 "$here/xwd_picture.py" stats "$work/screen.xwd") || figures="0 0 0 0 0"
-      local lit coloured
+      screen_figures
       read -r _ _ lit coloured _ <<<"$figures"
       "$1" "$lit" "$coloured" && { met=1; break; }
       sleep 1
     done
+    if [ -n "$met" ] && [ -n "${2:-}" ]; then
+      local end=$((SECONDS + $2))
+      while [ $SECONDS -lt $end ]; do
+        sleep 1
+        screen_figures
+        read -r _ _ lit coloured _ <<<"$figures"
+        "$1" "$lit" "$coloured" || { met=""; echo "     stopped holding after $held more screenshots"; break; }
+        held=$((held + 1))
+      done
+    fi
   fi
   xdotool key space >/dev/null 2>&1
   for _ in $(seq 20); do kill -0 "$saver" 2>/dev/null || break; sleep 0.5; done
   kill "$saver" 2>/dev/null
   wineserver -w
   [ -n "$found" ] || { echo "     the saver window did not appear"; return 1; }
-  echo "     screen: $figures (width height lit coloured colours)"
+  echo "     screen: $figures (width height lit coloured colours)${2:+, held on $held more screenshots}"
   [ -n "$met" ]
+}
+screen_figures() {  # sets $figures from a screenshot
+  xwd -root -silent >"$work/screen.xwd" 2>/dev/null
+  figures=$(python3 "$here/xwd_picture.py" stats "$work/screen.xwd") || figures="0 0 0 0 0"
+}
+
+# start_saver / stop_saver: the installed saver running full screen, as at
+# night (or as the Settings page's preview runs it), while setup works.
+saver_pid=""
+start_saver() {
+  wine 'C:\windows\system32\Zelmora.scr' /s >/dev/null 2>&1 &
+  saver_pid=$!
+  local _
+  for _ in $(seq 60); do
+    xwininfo -root -tree 2>/dev/null | grep -q '"Screen Saver"' && return 0
+    sleep 0.5
+  done
+  echo "     the saver window did not appear"
+  return 1
+}
+stop_saver() {
+  [ -n "$saver_pid" ] || return 0
+  xdotool key space >/dev/null 2>&1
+  local _
+  for _ in $(seq 20); do kill -0 "$saver_pid" 2>/dev/null || break; sleep 0.5; done
+  kill "$saver_pid" 2>/dev/null
+  saver_pid=""
+  wineserver -w
+}
+# pending_removals: the files Windows deletes at the next restart (the
+# PendingFileRenameOperations pairs whose new name is empty), one a line, as
+# Windows paths in lower case.
+pending_removals() {
+  wine reg query 'HKLM\System\CurrentControlSet\Control\Session Manager' /v PendingFileRenameOperations /reg:64 2>/dev/null |
+    tr -d '\r' | sed -n 's/^    PendingFileRenameOperations    REG_MULTI_SZ    //p' |
+    python3 -c '
+import sys
+items = sys.stdin.read().rstrip("\n").split("\\0")
+for old, new in zip(items[0::2], items[1::2]):
+    if not new and old.startswith("\\??\\"):
+        print(old[4:].lower())'
 }
 
 gallery=("$root"/systems/*.zlm)
@@ -122,7 +180,21 @@ all_gallery() {
   return $bad
 }
 check "every gallery system under Program Files\\Zelmora\\systems" all_gallery
-check "format guide installed" cmp -s "$root/docs/format.md" "$prog/format.md"
+# The guide as a web page: the page the converter makes of docs/format.md,
+# with CR LF line ends, its tables and its examples' tabs; no Markdown left.
+guide_page() {
+  /usr/bin/python3 "$root/packaging/windows/guide_page.py" "$root/docs/format.md" "$work/format.html" &&
+    cmp -s "$work/format.html" "$prog/format.html" || { echo "     not the page guide_page.py makes"; return 1; }
+  local lines crlf
+  lines=$(wc -l <"$prog/format.html"); crlf=$(grep -c $'\r$' "$prog/format.html")
+  [ "$lines" -gt 100 ] && [ "$lines" -eq "$crlf" ] || { echo "     $crlf of $lines lines end in CR LF"; return 1; }
+  grep -q '<h1>Writing Zelmora systems</h1>' "$prog/format.html" &&
+    grep -q '<table>' "$prog/format.html" &&
+    grep -q $'^\tTimestep\t0.01\r$' "$prog/format.html" &&
+    ! grep -q '^```' "$prog/format.html" &&
+    [ ! -e "$prog/format.md" ]
+}
+check "format guide installed as a web page" guide_page
 check "zlm.exe installed" test -f "$prog/zlm.exe"
 check "HKLM Directory is the gallery folder with its final \\" \
   is "$(regval "$saver_key" Directory)" 'C:\Program Files\Zelmora\systems\'
@@ -185,16 +257,101 @@ render_says_so() {
 }
 check "zlm.exe render says it is not available" render_says_so
 
+echo "== a signed upgrade over a running saver"
+# The newer version: the build's Zelmora.scr with a section of its own that
+# tells it from the installed one, version 0.1.1, signed with a throwaway
+# certificate made here (its password passes through a file).
+cert=$work/cert
+make_upgrade() {
+  mkdir -p "$cert" "$work/upgrade"
+  openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Zelmora test signing" \
+    -addext "extendedKeyUsage=codeSigning" -keyout "$cert/key.pem" -out "$cert/cert.pem" >/dev/null 2>&1 ||
+    { echo "     openssl could not make a certificate"; return 1; }
+  echo "pw-$RANDOM$RANDOM-secret" >"$cert/password"
+  openssl pkcs12 -export -inkey "$cert/key.pem" -in "$cert/cert.pem" -out "$cert/test.pfx" \
+    -passout "file:$cert/password" >/dev/null 2>&1 || { echo "     openssl could not make the PKCS#12 file"; return 1; }
+  echo "Zelmora upgrade $$" >"$work/upgrade/marker"
+  x86_64-w64-mingw32-objcopy --add-section .zlmup="$work/upgrade/marker" \
+    --set-section-flags .zlmup=contents,readonly,data "$build/Zelmora.scr" "$work/upgrade/Zelmora.scr" ||
+    return 1
+  ZELMORA_VERSION=0.1.1 ZELMORA_LINUX_ZLM="$linux_zlm" ZELMORA_SIGN_PFX="$cert/test.pfx" \
+    ZELMORA_SIGN_PASSWORD_FILE="$cert/password" ZELMORA_SIGN_TIMESTAMP_URL="" \
+    "$root/packaging/windows/make-packages" "$work/upgrade" "$work/upgrade/Zelmora.scr" \
+    "$build/tools/zlm/zlm.exe" >"$work/upgrade/log" 2>&1 ||
+    { sed 's/^/     /' "$work/upgrade/log" | tail -n 8; return 1; }
+}
+check "a signed upgrade is made with a throwaway certificate" make_upgrade
+check "the signing password appears in no output" bash -c "! grep -q -F -f '$cert/password' '$work/upgrade/log'"
+check "the upgrade's packages say they are signed" \
+  is "$(cat "$work/upgrade/packages-signature.txt" 2>/dev/null)" "signed: CN=Zelmora test signing"
+cp "$c/windows/system32/Zelmora.scr" "$work/installed-before.scr"
+check "the installed saver runs from System32" start_saver
+upgrade_running() { wine "$work/upgrade/ZelmoraSetup.exe" /S >/dev/null 2>&1; }
+check "setup /S of the upgrade exits 0 while the saver runs" upgrade_running
+check "the saver still runs" kill -0 "$saver_pid"
+check "the new Zelmora.scr is in place" grep -q -a "Zelmora upgrade $$" "$c/windows/system32/Zelmora.scr"
+check "Add/Remove Programs shows the new version" is "$(regval "$uninstall_key" DisplayVersion)" 0.1.1
+# moved_aside: the running saver's file, under a name the Settings page does
+# not list (not ending in .scr), waiting for deletion at restart.
+moved_aside() {
+  local f name found="" pending
+  pending=$(pending_removals)
+  for f in "$c"/windows/system32/[Zz]elmora.scr.*; do
+    [ -e "$f" ] || continue
+    name=$(basename "$f")
+    [[ "$name" == *.scr ]] && { echo "     $name is listed as a saver"; return 1; }
+    grep -qxF "c:\\windows\\system32\\${name,,}" <<<"$pending" || { echo "     $name is not to be deleted at restart"; return 1; }
+    cmp -s "$f" "$work/installed-before.scr" && found=1
+  done
+  [ -n "$found" ] || { echo "     the running saver's file is nowhere; pending: $pending"; return 1; }
+}
+check "the running saver was moved aside and is deleted at restart" moved_aside
+stop_saver
+# verify_signed FILE...: osslsigncode accepts each file's Authenticode
+# signature against the throwaway certificate.
+verify_signed() {
+  local f bad=0
+  for f in "$@"; do
+    osslsigncode verify -CAfile "$cert/cert.pem" -in "$f" >"$work/verify.log" 2>&1 ||
+      { echo "     $(basename "$f"): $(grep -m 1 -i -E 'fail|error|no signature' "$work/verify.log")"; bad=1; }
+  done
+  return $bad
+}
+check "the upgrade setup is signed" verify_signed "$work/upgrade/ZelmoraSetup.exe"
+check "the installed Zelmora.scr, zlm.exe and uninstaller are signed" \
+  verify_signed "$c/windows/system32/Zelmora.scr" "$prog/zlm.exe" "$prog/Uninstall.exe"
+zip_scr() {
+  python3 -c 'import sys, zipfile; open(sys.argv[2], "wb").write(zipfile.ZipFile(sys.argv[1]).read("Zelmora/Zelmora.scr"))' \
+    "$work/upgrade/Zelmora-0.1.1-windows.zip" "$work/zip-saver.scr" && verify_signed "$work/zip-saver.scr"
+}
+check "the zip's Zelmora.scr is signed" zip_scr
+another_certificate() {  # a signature made with a different key does not pass
+  openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Someone else" \
+    -keyout "$work/other-key.pem" -out "$work/other.pem" >/dev/null 2>&1 &&
+    ! osslsigncode verify -CAfile "$work/other.pem" -in "$work/upgrade/ZelmoraSetup.exe" >/dev/null 2>&1
+}
+check "the signature does not pass against another certificate" another_certificate
+unsigned_build() {
+  is "$(cat "$build/packages-signature.txt" 2>/dev/null)" unsigned || return 1
+  osslsigncode verify -in "$setup" 2>&1 | grep -q 'No signature found'
+}
+check "the build's own setup (no certificate given) is unsigned" unsigned_build
+
 echo "== a second install keeps what users and administrators set"
+# A machine-wide folder that holds systems: were the user's own setting
+# ignored, the saver would play them.
+mkdir -p "$c/Systems"
+cp "${gallery[@]}" "$c/Systems/"
+regset "$saver_key" Directory 'C:\Systems\'
+check "the machine-wide folder alone puts a system on screen" watch_saver shows_system
 regset "$user_key" DownloadFromWeb true
 regset "$user_key" ArchiveServer http://127.0.0.1:9   # refuses at once: "No Internet Connection"
-regset "$saver_key" Directory 'C:\Systems\'
 check "setup /S /SETSAVER exits 0" run_wine "$setup" /S /SETSAVER
 check "the user's DownloadFromWeb stays" is "$(regval "$user_key" DownloadFromWeb)" true
 check "the administrator's Directory stays" is "$(regval "$saver_key" Directory)" 'C:\Systems\'
 check "/SETSAVER makes Zelmora the current screen saver" \
   is "$(regval "$desktop_key" SCRNSAVE.EXE)" 'C:\windows\system32\Zelmora.scr'
-check "the user's setting wins on screen (no system from the archive)" watch_saver shows_no_system
+check "the user's setting wins on screen (no system from the archive, for 8 s)" watch_saver shows_no_system 8
 
 echo "== silent uninstall"
 appdata=$(wine cmd /c echo %APPDATA% 2>/dev/null | tr -d '\r')
@@ -207,8 +364,30 @@ echo old >"$prog/systems/older-version.zlm"
 echo keep >"$prog/keep-me.zlm"
 printf 'older-version.zlm\r\n..\\keep-me.zlm\r\n' >>"$prog/gallery-files.txt"
 uninstaller() { wine "$prog/Uninstall.exe" /S >/dev/null 2>&1; wineserver -w; }
-check "uninstaller /S exits 0" uninstaller
+# The uninstaller runs a copy of itself (Au_.exe) and ends; with the saver
+# running, wineserver -w would wait for the saver too, so this waits for the
+# copy to end.
+uninstaller_beside_saver() {
+  wine "$prog/Uninstall.exe" /S >/dev/null 2>&1 || return 1
+  local _
+  for _ in $(seq 240); do pgrep -f 'Au_\.exe' >/dev/null || return 0; sleep 0.5; done
+  echo "     the uninstaller did not end"
+  return 1
+}
+check "the installed saver runs from System32" start_saver
+check "uninstaller /S exits 0 while the saver runs" uninstaller_beside_saver
 check "Zelmora.scr removed" test ! -e "$c/windows/system32/Zelmora.scr"
+check "what is left of the running saver is listed nowhere and deleted at restart" moved_aside
+check "SCRNSAVE.EXE that named the saver is cleared" test -z "$(regval "$desktop_key" SCRNSAVE.EXE)"
+stop_saver
+restart_clears() {
+  wineboot -r >/dev/null 2>&1
+  wineserver -w
+  local left
+  left=$(ls "$c/windows/system32" | grep -i '^zelmora')
+  [ -z "$left" ] || { echo "     left after the restart: $left"; return 1; }
+}
+check "after a restart no Zelmora file is left in System32" restart_clears
 installed_gone() {
   local f left=0
   for f in "${gallery[@]}"; do [ -e "$prog/systems/$(basename "$f")" ] && { echo "     left: $f"; left=1; }; done
@@ -229,7 +408,9 @@ echo "== uninstall of an untouched install leaves nothing"
 rm -f "$prog/systems/my-own.zlm" "$prog/keep-me.zlm"
 wine reg delete "$saver_key" /v Directory /f /reg:64 >/dev/null 2>&1
 check "setup /S exits 0" run_wine "$setup" /S
+regset "$desktop_key" SCRNSAVE.EXE 'C:\windows\system32\other.scr'
 check "uninstaller /S exits 0" uninstaller
+check "SCRNSAVE.EXE naming another saver stays" is "$(regval "$desktop_key" SCRNSAVE.EXE)" 'C:\windows\system32\other.scr'
 check "no Program Files\\Zelmora folder" test ! -e "$prog"
 check "no machine-wide settings key" bash -c "! wine reg query 'HKLM\\Software\\Quillfen' /reg:64 >/dev/null 2>&1"
 
@@ -241,7 +422,7 @@ zip_holds() {
   mkdir -p "$work/zip" && python3 -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1]).extractall(sys.argv[2])' "$zip" "$work/zip" || return 1
   for f in "${gallery[@]}"; do cmp -s "$f" "$work/zip/Zelmora/systems/$(basename "$f")" || { echo "     $(basename "$f")"; return 1; }; done
   [ "$(ls "$work/zip/Zelmora/systems" | wc -l)" -eq "${#gallery[@]}" ] &&
-    [ -s "$work/zip/Zelmora/format.md" ] &&
+    cmp -s "$work/format.html" "$work/zip/Zelmora/format.html" &&
     [ "$(head -c 2 "$work/zip/Zelmora/Zelmora.scr")" = MZ ]
 }
 check "the zip holds Zelmora.scr, the format guide and exactly the gallery" zip_holds
