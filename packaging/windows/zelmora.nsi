@@ -238,6 +238,9 @@ Function ShellExecAsDesktopUser
   StrCpy $6 0   ; IShellView
   StrCpy $7 0   ; IDispatch of the view's background, then of the application
   StrCpy $8 0   ; IShellDispatch2
+  ; A 32-bit setup would pass the VARIANTs below by value, which the System
+  ; plug-in cannot: it reports the shell unreachable and its callers fall
+  ; back to the account running setup.
   !if ${NSIS_PTR_SIZE} > 4
   ; CLSID_ShellWindows, CLSCTX_LOCAL_SERVER, IID_IShellWindows
   System::Call 'ole32::CoCreateInstance(g "{9BA05972-F6A8-11CF-A442-00A0C90A8F39}", p 0, i 4, g "{85CB6900-4D95-11CF-960C-0080C7F4EE85}", *p .r1) i .r0'

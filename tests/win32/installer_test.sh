@@ -49,6 +49,7 @@ work=$(mktemp -d /tmp/zelmora-installer-test.XXXXXX)
 export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 xvfb_pid=""
 cleanup() {
+  chattr -i "$WINEPREFIX/drive_c/windows/system32/Zelmora.scr" 2>/dev/null
   wineserver -k >/dev/null 2>&1
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
   rm -rf "$work"
@@ -271,9 +272,16 @@ make_upgrade() {
   openssl pkcs12 -export -inkey "$cert/key.pem" -in "$cert/cert.pem" -out "$cert/test.pfx" \
     -passout "file:$cert/password" >/dev/null 2>&1 || { echo "     openssl could not make the PKCS#12 file"; return 1; }
   echo "Zelmora upgrade $$" >"$work/upgrade/marker"
+  # The section goes right after the last one of the program as shipped.
+  x86_64-w64-mingw32-strip --strip-debug -o "$work/upgrade/stripped.scr" "$build/Zelmora.scr" || return 1
+  local size vma end=0
+  while read -r size vma; do
+    [ $((0x$vma + 0x$size)) -gt $end ] && end=$((0x$vma + 0x$size))
+  done < <(x86_64-w64-mingw32-objdump -h "$work/upgrade/stripped.scr" | awk '$1 ~ /^[0-9]+$/ { print $3, $4 }')
   x86_64-w64-mingw32-objcopy --add-section .zlmup="$work/upgrade/marker" \
-    --set-section-flags .zlmup=contents,readonly,data "$build/Zelmora.scr" "$work/upgrade/Zelmora.scr" ||
-    return 1
+    --set-section-flags .zlmup=contents,readonly,data \
+    --change-section-address .zlmup=$(((end + 4095) / 4096 * 4096)) \
+    "$work/upgrade/stripped.scr" "$work/upgrade/Zelmora.scr" || return 1
   ZELMORA_VERSION=0.1.1 ZELMORA_LINUX_ZLM="$linux_zlm" ZELMORA_SIGN_PFX="$cert/test.pfx" \
     ZELMORA_SIGN_PASSWORD_FILE="$cert/password" ZELMORA_SIGN_TIMESTAMP_URL="" \
     "$root/packaging/windows/make-packages" "$work/upgrade" "$work/upgrade/Zelmora.scr" \
@@ -333,9 +341,30 @@ another_certificate() {  # a signature made with a different key does not pass
 check "the signature does not pass against another certificate" another_certificate
 unsigned_build() {
   is "$(cat "$build/packages-signature.txt" 2>/dev/null)" unsigned || return 1
-  osslsigncode verify -in "$setup" 2>&1 | grep -q 'No signature found'
+  local said
+  said=$(osslsigncode verify -in "$setup" 2>&1)
+  grep -q 'No signature found' <<<"$said" || { echo "     osslsigncode: $(head -n 1 <<<"$said")"; return 1; }
 }
 check "the build's own setup (no certificate given) is unsigned" unsigned_build
+# A Zelmora.scr that can be neither replaced nor moved (immutable to Linux,
+# as a file held by a program that shares nothing): setup stops and says so
+# (a silent setup with exit status 2), and Add/Remove Programs keeps
+# showing the version that is really installed.
+stuck_saver() {
+  local scr=$c/windows/system32/Zelmora.scr rc
+  if ! chattr +i "$scr" 2>/dev/null; then
+    echo "     skipped: this file system cannot make a file immutable (chattr)"
+    return 0
+  fi
+  wine "$setup" /S >/dev/null 2>&1
+  rc=$?
+  wineserver -w
+  chattr -i "$scr"
+  [ $rc -eq 2 ] || { echo "     setup exited $rc"; return 1; }
+  is "$(regval "$uninstall_key" DisplayVersion)" 0.1.1 &&
+    grep -q -a "Zelmora upgrade $$" "$scr"
+}
+check "a saver that cannot be moved stops setup with an error" stuck_saver
 
 echo "== a second install keeps what users and administrators set"
 # A machine-wide folder that holds systems: were the user's own setting
@@ -346,7 +375,32 @@ regset "$saver_key" Directory 'C:\Systems\'
 check "the machine-wide folder alone puts a system on screen" watch_saver shows_system
 regset "$user_key" DownloadFromWeb true
 regset "$user_key" ArchiveServer http://127.0.0.1:9   # refuses at once: "No Internet Connection"
-check "setup /S /SETSAVER exits 0" run_wine "$setup" /S /SETSAVER
+# Traced from a fresh start of the prefix, so that the desktop shell started
+# for setup is traced too.
+setsaver_traced() {
+  wineserver -w
+  WINEDEBUG=+process wine "$setup" /S /SETSAVER >/dev/null 2>"$work/process.log"
+  local rc=$?
+  wineserver -w
+  return $rc
+}
+check "setup /S /SETSAVER exits 0" setsaver_traced
+# Setup runs elevated, maybe as an administrator: the user's screen saver is
+# written by the desktop's shell (explorer.exe, which runs as the user), so
+# the reg.exe that writes it is started by explorer's thread, not by setup.
+by_the_shell() {
+  python3 - "$work/process.log" <<'PY'
+import re, sys
+text = open(sys.argv[1], errors="replace").read()
+shell = set(re.findall(r'explorer\.exe" pid [0-9a-f]+ tid ([0-9a-f]+)', text))
+writers = [m.group(1) for m in re.finditer(r'^([0-9a-f]+):trace:process:CreateProcessInternalW .*reg\.exe.*SCRNSAVE\.EXE', text, re.M)]
+if not shell or not writers or any(w not in shell for w in writers):
+    print("     explorer's thread: %s; reg.exe for SCRNSAVE.EXE started by: %s (%d lines traced)"
+          % (sorted(shell), writers, text.count("\n")))
+    sys.exit(1)
+PY
+}
+check "the desktop shell, not setup, writes the user's screen saver" by_the_shell
 check "the user's DownloadFromWeb stays" is "$(regval "$user_key" DownloadFromWeb)" true
 check "the administrator's Directory stays" is "$(regval "$saver_key" Directory)" 'C:\Systems\'
 check "/SETSAVER makes Zelmora the current screen saver" \
@@ -370,10 +424,15 @@ uninstaller() { wine "$prog/Uninstall.exe" /S >/dev/null 2>&1; wineserver -w; }
 uninstaller_beside_saver() {
   wine "$prog/Uninstall.exe" /S >/dev/null 2>&1 || return 1
   local _
-  for _ in $(seq 240); do pgrep -f 'Au_\.exe' >/dev/null || return 0; sleep 0.5; done
+  for _ in $(seq 240); do
+    # The copy runs from a folder ~nsuN.tmp, and removes Uninstall.exe last.
+    pgrep -f '~nsu[0-9A-Fa-f]*\.tmp' >/dev/null || [ -e "$prog/Uninstall.exe" ] || return 0
+    sleep 0.5
+  done
   echo "     the uninstaller did not end"
   return 1
 }
+cp "$c/windows/system32/Zelmora.scr" "$work/installed-before.scr"
 check "the installed saver runs from System32" start_saver
 check "uninstaller /S exits 0 while the saver runs" uninstaller_beside_saver
 check "Zelmora.scr removed" test ! -e "$c/windows/system32/Zelmora.scr"
