@@ -82,7 +82,13 @@ regval() {
 }
 regset() { wine reg add "$1" /v "$2" /t REG_SZ /d "$3" /f /reg:64 >/dev/null 2>&1; }
 is() { [ "$1" = "$2" ] || { echo "     got \"$1\", expected \"$2\""; return 1; }; }
-run_wine() { wine "$@" >/dev/null 2>&1; local rc=$?; wineserver -w; return $rc; }
+run_wine() {
+  wine "$@" >/dev/null 2>"$work/wine.err"
+  local rc=$?
+  wineserver -w
+  [ $rc -eq 0 ] || { echo "     exit status $rc"; grep -v -E "^[0-9a-f]+:fixme:|wine32|multiarch|dpkg --add|apt-get install" "$work/wine.err" | head -n 5 | sed "s/^/     /"; }
+  return $rc
+}
 
 # watch_saver EXPECT [HOLD]: starts the installed saver full screen and takes
 # the screen once a second (from 3 s after its window appears, for up to
@@ -352,10 +358,7 @@ check "the build's own setup (no certificate given) is unsigned" unsigned_build
 # showing the version that is really installed.
 stuck_saver() {
   local scr=$c/windows/system32/Zelmora.scr rc
-  if ! chattr +i "$scr" 2>/dev/null; then
-    echo "     skipped: this file system cannot make a file immutable (chattr)"
-    return 0
-  fi
+  chattr +i "$scr" || return 1
   wine "$setup" /S >/dev/null 2>&1
   rc=$?
   wineserver -w
@@ -364,7 +367,13 @@ stuck_saver() {
   is "$(regval "$uninstall_key" DisplayVersion)" 0.1.1 &&
     grep -q -a "Zelmora upgrade $$" "$scr"
 }
-check "a saver that cannot be moved stops setup with an error" stuck_saver
+touch "$work/immutable"
+if chattr +i "$work/immutable" 2>/dev/null; then
+  chattr -i "$work/immutable"
+  check "a saver that cannot be moved stops setup with an error" stuck_saver
+else
+  echo "skip a saver that cannot be moved stops setup (this file system has no immutable files)"
+fi
 
 echo "== a second install keeps what users and administrators set"
 # A machine-wide folder that holds systems: were the user's own setting
