@@ -93,7 +93,7 @@ run_wine() {
 # watch_saver EXPECT [HOLD]: starts the installed saver full screen and takes
 # the screen once a second (from 3 s after its window appears, for up to
 # 30 s) until `EXPECT LIT COLOURED` holds; with HOLD, it must then go on
-# holding on every screenshot for HOLD seconds more. Ends the saver with a
+# holding on every screenshot for HOLD seconds more, and on 4 at least. Ends the saver with a
 # key. Prints the last picture's figures (width height lit coloured colours)
 # and fails when the expectation never held, or stopped holding.
 watch_saver() {
@@ -113,7 +113,7 @@ watch_saver() {
     done
     if [ -n "$met" ] && [ -n "${2:-}" ]; then
       local end=$((SECONDS + $2))
-      while [ $SECONDS -lt $end ]; do
+      while [ $SECONDS -lt $end ] || [ $held -lt 4 ]; do
         sleep 1
         screen_figures
         read -r _ _ lit coloured _ <<<"$figures"
