@@ -15,12 +15,18 @@
 #include "render/environment_renderer.h"
 
 // A window client rectangle; width is right - left, height bottom - top.
+// Within a surface, top-left origin with y down, as windowing systems count.
 struct SViewportRect {
     std::int32_t left = 0;
     std::int32_t top = 0;
     std::int32_t right = 0;
     std::int32_t bottom = 0;
 };
+inline bool operator==(const SViewportRect& a, const SViewportRect& b)
+{
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+inline bool operator!=(const SViewportRect& a, const SViewportRect& b) { return !(a == b); }
 
 class CSceneRenderer {
 public:
@@ -32,8 +38,25 @@ public:
     CSceneRenderer(const CSceneRenderer&) = delete;
     CSceneRenderer& operator=(const CSceneRenderer&) = delete;
 
-    void SetViewportRect(const SViewportRect& rect) { m_viewport = rect; }
+    // The rectangle the frame fills: the whole client area of the window.
+    void SetViewportRect(const SViewportRect& rect)
+    {
+        m_viewport = rect;
+        m_surface = {};
+    }
+    // A rectangle within a larger surface (one monitor of a full-screen
+    // window): the frame is drawn and cleared there only, the status text at
+    // its own bottom-left.
+    void SetViewportRect(const SViewportRect& rect, const SViewportRect& surface)
+    {
+        m_viewport = rect;
+        m_surface = surface;
+    }
     const SViewportRect& GetViewportRect() const { return m_viewport; }
+
+    // Clears the whole surface to black, outside any viewport (the gaps
+    // between monitors of an uneven layout).
+    static void ClearSurface(const SViewportRect& surface);
 
     // The next star pass builds a new star field.
     void InvalidateStarField() { Environment.StarFieldNeedsRebuild = true; }
@@ -42,8 +65,9 @@ public:
     // text in the bottom-left corner. The caller swaps buffers afterwards.
     void RenderFrame(const CVector3D& viewPosition, const std::string& status);
 
-    // Viewport and perspective for a width x height window; nothing for a
-    // height of 0 or less.
+    // Viewport and perspective for a width x height window (placed at the
+    // viewport rectangle within its surface); nothing for a height of 0 or
+    // less.
     void SetProjection(int width, int height);
     // The camera of the view controls: computes the eye and gluLookAt.
     void PlaceCamera();
@@ -90,6 +114,7 @@ private:
     SViewControls& m_view;
     SFunControls& m_fun;
     SViewportRect m_viewport;
+    SViewportRect m_surface;  // empty: the viewport is the whole surface
     CVector3D m_frameViewPosition;
     CVector3D m_eyePosition;
     CReferenceFrameHelper m_frames;
