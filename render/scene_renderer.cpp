@@ -46,12 +46,13 @@ bool IsEmpty(const SViewportRect& r) { return r.right <= r.left || r.bottom <= r
 
 }  // namespace
 
-void CSceneRenderer::ClearSurface(const SViewportRect& surface)
+void CSceneRenderer::ClearSurface(const SViewportRect& surface, bool white)
 {
     if (IsEmpty(surface)) return;
     glViewport(0, 0, surface.right - surface.left, surface.bottom - surface.top);
     glDisable(GL_SCISSOR_TEST);
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    const GLfloat grey = white ? 1.0f : 0.0f;
+    glClearColor(grey, grey, grey, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
@@ -145,7 +146,10 @@ void CSceneRenderer::RenderFrame(const CVector3D& viewPosition, const std::strin
     } else {
         glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     }
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // A surface cleared beforehand as a whole is not cleared again piece by
+    // piece: llvmpipe clears a scissored rectangle by drawing it, a whole
+    // buffer at once.
+    if (!(part && m_surfaceCleared)) glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);

@@ -43,20 +43,24 @@ public:
     {
         m_viewport = rect;
         m_surface = {};
+        m_surfaceCleared = false;
     }
     // A rectangle within a larger surface (one monitor of a full-screen
     // window): the frame is drawn and cleared there only, the status text at
-    // its own bottom-left.
-    void SetViewportRect(const SViewportRect& rect, const SViewportRect& surface)
+    // its own bottom-left. surfaceCleared: the whole surface was cleared
+    // with ClearSurface to this frame's background and no other viewport
+    // overlaps this one, so the frame does not clear its rectangle again.
+    void SetViewportRect(const SViewportRect& rect, const SViewportRect& surface, bool surfaceCleared = false)
     {
         m_viewport = rect;
         m_surface = surface;
+        m_surfaceCleared = surfaceCleared;
     }
     const SViewportRect& GetViewportRect() const { return m_viewport; }
 
-    // Clears the whole surface to black, outside any viewport (the gaps
-    // between monitors of an uneven layout).
-    static void ClearSurface(const SViewportRect& surface);
+    // Clears the whole surface, colour (black, or white) and depth: the
+    // gaps between the monitors of an uneven layout stay black.
+    static void ClearSurface(const SViewportRect& surface, bool white = false);
 
     // The next star pass builds a new star field.
     void InvalidateStarField() { Environment.StarFieldNeedsRebuild = true; }
@@ -115,6 +119,7 @@ private:
     SFunControls& m_fun;
     SViewportRect m_viewport;
     SViewportRect m_surface;  // empty: the viewport is the whole surface
+    bool m_surfaceCleared = false;
     CVector3D m_frameViewPosition;
     CVector3D m_eyePosition;
     CReferenceFrameHelper m_frames;

@@ -110,9 +110,16 @@ void DrawViewports(const SViewportLayout& layout)
         renderer.RenderFrame(view, status);
         return;
     }
-    if (layout.HasGaps) CSceneRenderer::ClearSurface(layout.Surface);
+    // One clear of the whole surface: to the frames' background when the
+    // viewports tile it, else to black for the gaps. A viewport that no other
+    // overlaps is then not cleared again, unless its background is white
+    // and the surface black.
+    const bool white = doc.EnvironmentSettings.ReverseBackground;
+    const bool tiled = !layout.HasGaps && !layout.Overlapping;
+    CSceneRenderer::ClearSurface(layout.Surface, tiled && white);
+    const bool cleared = !layout.Overlapping && (tiled || !white);
     for (const SViewportRect& viewport : layout.Viewports) {
-        renderer.SetViewportRect(viewport, layout.Surface);
+        renderer.SetViewportRect(viewport, layout.Surface, cleared);
         renderer.RenderFrame(view, status);
     }
     // Between frames the renderer's viewport is the whole surface again.

@@ -36,8 +36,7 @@ SViewportLayout MakeViewportLayout(const SViewportRect& client, const std::vecto
         return layout;
     }
     // Covered without gaps when the viewports do not overlap and their areas
-    // add up to the surface's; overlapping ones are counted as leaving gaps,
-    // which costs one clear too many and nothing else.
+    // add up to the surface's; overlapping ones may leave gaps too.
     std::int64_t covered = 0;
     bool overlap = false;
     for (std::size_t i = 0; i < layout.Viewports.size(); ++i) {
@@ -45,6 +44,7 @@ SViewportLayout MakeViewportLayout(const SViewportRect& client, const std::vecto
         for (std::size_t j = i + 1; j < layout.Viewports.size(); ++j)
             if (!IsEmpty(Intersection(layout.Viewports[i], layout.Viewports[j]))) overlap = true;
     }
+    layout.Overlapping = overlap;
     layout.HasGaps = overlap || covered != Area(layout.Surface);
     return layout;
 }

@@ -23,6 +23,7 @@ struct SViewportLayout {
     SViewportRect Surface;                 // the client area, (0, 0) to (width, height)
     std::vector<SViewportRect> Viewports;  // never empty: the whole surface when nothing else
     bool HasGaps = false;                  // some of the surface lies outside every viewport
+    bool Overlapping = false;              // some viewports share pixels
 };
 
 // The layout of a client area over the given monitors: each monitor clipped to

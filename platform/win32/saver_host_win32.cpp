@@ -9,6 +9,7 @@
 
 #include "platform/os/wide_text_win32.h"
 #include "platform/win32/wgl_context_win32.h"
+#include "platform/win32/monitors_win32.h"
 #include "saver/frame_driver.h"
 #include "saver/system_source.h"
 
@@ -18,13 +19,30 @@ namespace {
 // device context (the class has CS_OWNDC).
 class CWin32SaverWindow final : public CSaverWindow {
 public:
-    explicit CWin32SaverWindow(HWND window) : m_window(window) {}
+    CWin32SaverWindow(HWND window, bool fullScreen) : m_window(window), m_fullScreen(fullScreen) {}
 
     SViewportRect GetClientRect() override
     {
         RECT r{};
         ::GetClientRect(m_window, &r);
         return SViewportRect{r.left, r.top, r.right, r.bottom};
+    }
+
+    // Full screen, one viewport per monitor, moved from virtual-screen
+    // coordinates to the client area's; a preview has one picture.
+    std::vector<SViewportRect> GetMonitorRects() override
+    {
+        if (!m_fullScreen) return {};
+        POINT origin{0, 0};
+        ::ClientToScreen(m_window, &origin);
+        std::vector<SViewportRect> rects = QueryMonitorRects();
+        for (SViewportRect& r : rects) {
+            r.left -= origin.x;
+            r.right -= origin.x;
+            r.top -= origin.y;
+            r.bottom -= origin.y;
+        }
+        return rects;
     }
 
     void CreateRenderingContext() override
@@ -52,6 +70,7 @@ public:
 
 private:
     HWND m_window;
+    bool m_fullScreen;
     HDC m_dc = nullptr;
     CWglContext m_context;
     std::string m_error;
@@ -157,12 +176,14 @@ LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         break;
     case WM_DISPLAYCHANGE:
         // A monitor added, removed or set to another resolution: the
-        // full-screen window covers the new virtual screen (WM_SIZE follows).
+        // full-screen window covers the new virtual screen (WM_SIZE follows)
+        // and every monitor gets its viewport anew.
         if (!g_Host.Preview) {
             const RECT r = VirtualScreen();
             ::SetWindowPos(window, HWND_TOPMOST, r.left, r.top, r.right - r.left, r.bottom - r.top,
                            SWP_NOACTIVATE);
         }
+        if (g_Host.SaverWindow) ScreenSaverProc(*g_Host.SaverWindow, ESaverMessage::DisplayChange);
         return 0;
     case WM_DPICHANGED:
         // The window keeps covering the screens whatever their scale.
@@ -219,7 +240,7 @@ LRESULT WINAPI ScreenSaverProc(HWND window, UINT message, WPARAM wParam, LPARAM 
 {
     switch (message) {
     case WM_CREATE:
-        g_Host.SaverWindow = std::make_unique<CWin32SaverWindow>(window);
+        g_Host.SaverWindow = std::make_unique<CWin32SaverWindow>(window, !g_Host.Preview);
         return ScreenSaverProc(*g_Host.SaverWindow, ESaverMessage::Create);
     case WM_TIMER:
         if (g_Host.SaverWindow) ScreenSaverProc(*g_Host.SaverWindow, ESaverMessage::Timer);

@@ -30,6 +30,7 @@ struct SLayoutCase {
     std::vector<SViewportRect> Monitors;
     std::vector<SViewportRect> Viewports;
     bool HasGaps;
+    bool Overlapping = false;
 };
 
 class Layout : public testing::TestWithParam<SLayoutCase> {};
@@ -42,6 +43,7 @@ TEST_P(Layout, ClipsDropsRepeatsAndFindsGaps)
     ASSERT_EQ(layout.Viewports.size(), c.Viewports.size());
     for (std::size_t i = 0; i < c.Viewports.size(); ++i) EXPECT_EQ(layout.Viewports[i], c.Viewports[i]) << i;
     EXPECT_EQ(layout.HasGaps, c.HasGaps);
+    EXPECT_EQ(layout.Overlapping, c.Overlapping);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Layout, testing::Values(
@@ -53,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Layout, testing::Values(
                 {{0, 0, 1280, 720}, {1280, 0, 2304, 768}}, true},
     SLayoutCase{"Mirrored", {0, 0, 1280, 720}, {{0, 0, 1280, 720}, {0, 0, 1280, 720}}, {{0, 0, 1280, 720}}, false},
     SLayoutCase{"Overlapping", {0, 0, 1500, 720}, {{0, 0, 1280, 720}, {220, 0, 1500, 720}},
-                {{0, 0, 1280, 720}, {220, 0, 1500, 720}}, true},
+                {{0, 0, 1280, 720}, {220, 0, 1500, 720}}, true, true},
     SLayoutCase{"ClippedToTheWindow", {0, 0, 1000, 500}, {{-100, -50, 600, 500}, {600, 0, 1400, 900}},
                 {{0, 0, 600, 500}, {600, 0, 1000, 500}}, false},
     SLayoutCase{"OutsideAndInvertedDropped", {0, 0, 800, 600},
@@ -259,6 +261,34 @@ TEST_F(Viewports, OutsideEveryMonitorStaysBlackOnAWhiteBackground)
     // The monitors themselves are white where nothing is drawn.
     EXPECT_EQ(frame.At(150, 5)[0], 255);
     EXPECT_EQ(frame.At(250, 30)[0], 255);
+}
+
+TEST_F(Viewports, WhiteBackgroundsOfTiledAndOverlappingMonitors)
+{
+    // Tiled: the surface is cleared once, to white. Overlapping: the second
+    // monitor's frame clears its own rectangle over the first's.
+    for (const std::vector<SViewportRect>& monitors :
+         {std::vector<SViewportRect>{{0, 0, 128, 96}, {128, 0, 256, 96}},
+          std::vector<SViewportRect>{{0, 0, 160, 96}, {96, 0, 256, 96}}}) {
+        Start(256, 96, monitors, true);
+        ScreenSaverProc(*m_surface, ESaverMessage::Timer);
+        const SPicture frame = SPicture::Read(256, 96);
+        for (const SViewportRect& monitor : monitors) {
+            SCOPED_TRACE(testing::Message() << monitor);
+            // The top rows are background only: white.
+            EXPECT_EQ(frame.CountNot({monitor.left, 0, monitor.right, 8}, 255), 0);
+        }
+        // The second sun is whole: the first frame's sun is cleared away.
+        double cx = 0, cy = 0;
+        ASSERT_TRUE(frame.Part(monitors[1]).SunCentre(cx, cy));
+        EXPECT_NEAR(cx, (monitors[1].right - monitors[1].left - 1) / 2.0, 1.0);
+        ScreenSaverProc(*m_surface, ESaverMessage::Destroy);
+        ReleaseGlobals();
+        CreateGlobals();
+        g_Document->Renderer.Environment.SetGlyphRasteriser(MakeSystemGlyphRasteriser());
+        SystemIndex = 1;
+        FramesShown = 0;
+    }
 }
 
 TEST_F(Viewports, OneStepPerTickHoweverManyMonitors)
