@@ -410,7 +410,8 @@ void CHost::RefreshMonitors()
 // screen's new size, and every monitor gets its viewport anew.
 void CHost::OnMonitorChange()
 {
-    if (m_fullScreen && m_ownWindow) {
+    // (A window manager sizes the window it keeps full screen itself.)
+    if (m_fullScreen && m_ownWindow && !m_xwayland) {
         const int screen = DefaultScreen(m_display);
         const int width = DisplayWidth(m_display, screen), height = DisplayHeight(m_display, screen);
         if (width != m_window.Width || height != m_window.Height)
