@@ -1,9 +1,11 @@
 // libFuzzer target for an HTTP response body through the saver's download
 // path: a server thread on 127.0.0.1 answers the archive request with the
 // input as the body of a 200 response, and the saver takes the day's system
-// up from the archive (libcurl, the reader, the writer, the cache). Then the
-// cache holds exactly the writer's rendering of what was read, which reads
-// back cleanly, and nothing else: no temporary file is left behind.
+// up from the archive (libcurl, the reader, the writer, the cache). A body
+// with a planet in it is taken up: the cache then holds exactly the writer's
+// rendering of what was read, which reads back cleanly, and nothing else (no
+// temporary file is left behind). A body without one (a sign-in page, say) is
+// a failed download: nothing is cached.
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <netinet/in.h>
@@ -19,7 +21,9 @@
 #include <thread>
 #include <vector>
 
+#include "files/line_source.h"
 #include "files/system_serializer.h"
+#include "model/system_document.h"
 #include "platform/os/file_system.h"
 #include "saver/saver_settings.h"
 #include "saver/saver_state.h"
@@ -117,7 +121,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::string name = ArchiveFileName(1);
     const std::vector<std::string> files = FilesIn(cache);
-    if (StatusText != ArchiveFileStatus + name) __builtin_trap();  // a 200 with any body is taken up
+    CSystemDocument received;
+    {
+        CStringLineSource body(std::string(reinterpret_cast<const char*>(data), size));
+        CSystemSerializer(received).ReadSystem(body);
+    }
+    if (received.Planets.IsEmpty()) {
+        // Not a system: a failed download that leaves the cache empty.
+        if (StatusText != NoConnectionStatus || !files.empty()) __builtin_trap();
+        return 0;
+    }
+    if (StatusText != ArchiveFileStatus + name) __builtin_trap();  // a 200 with a planet in it is taken up
     if (files.size() != 1 || files[0] != name) __builtin_trap();
 
     std::string cached;
