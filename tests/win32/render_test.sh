@@ -11,11 +11,12 @@
 #   4. a missing file, an unwritable output and bad options fail as on Linux,
 #      leaving no file behind.
 # Usage: render_test.sh WINDOWS_BUILD_DIR [LINUX_ZLM]
+# With ZELMORA_KEEP_PICTURES=DIR the pictures are kept there to look at.
 # Prints one line per check and exits 0 only when every check passed.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:?usage: render_test.sh WINDOWS_BUILD_DIR [LINUX_ZLM]}" && pwd)
-linux_zlm=${2:-$root/build/tools/zlm/zlm}
+linux_zlm=$(realpath -e "${2:-$root/build/tools/zlm/zlm}" 2>/dev/null) || linux_zlm=${2:-$root/build/tools/zlm/zlm}
 zlm_exe=$build/tools/zlm/zlm.exe
 compare=$root/tests/win32/png_frames.py
 
@@ -40,6 +41,7 @@ xvfb_pid=""
 cleanup() {
   wineserver -k >/dev/null 2>&1
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  if [ -n "${ZELMORA_KEEP_PICTURES:-}" ]; then mkdir -p "$ZELMORA_KEEP_PICTURES" && cp "$work"/pictures/*.png "$ZELMORA_KEEP_PICTURES"/; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
