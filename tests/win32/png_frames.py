@@ -3,11 +3,14 @@
 
     png_frames.py still A.png B.png
     png_frames.py animation A.png B.png FRAMES DELAY_MS
+    png_frames.py count A.png B.png     (prints how many pixels differ)
 
-A and B must be PNG files of the same size whose pixels (every frame of an
+A and B must be PNG files of the same size whose colours (every frame of an
 animation, composed as a viewer shows it) match within a small tolerance:
 at most TOLERANCE_SHARE of the pixels may differ by more than CHANNEL_SLACK in
-some channel. For animations both must announce FRAMES frames that loop for
+red, green or blue. Alpha is reported, not compared: the Linux zlm's EGL
+surface has an alpha channel that blending leaves below 255 on lines, while
+the Windows pixel format has none. For animations both must announce FRAMES frames that loop for
 ever (acTL), each shown DELAY_MS milliseconds. Prints what it measured;
 exits 0 when everything matches, 1 otherwise.
 """
@@ -128,11 +131,11 @@ def read(path):
     return width, height, frames, actl, controls
 
 
-def differing(a, b):
+def differing(a, b, channels=range(3)):
     count = 0
     for row_a, row_b in zip(a, b):
         for pa, pb in zip(row_a, row_b):
-            if max(abs(pa[i] - pb[i]) for i in range(4)) > CHANNEL_SLACK:
+            if max(abs(pa[i] - pb[i]) for i in channels) > CHANNEL_SLACK:
                 count += 1
     return count
 
@@ -145,6 +148,9 @@ def main():
     if (wa, ha) != (wb, hb):
         print("sizes differ: %dx%d and %dx%d" % (wa, ha, wb, hb))
         return 1
+    if mode == "count":
+        print(differing(frames_a[-1], frames_b[-1]))
+        return 0
     if mode == "animation":
         want_frames, want_delay = int(sys.argv[4]), int(sys.argv[5])
         for name, actl, controls in ((first, actl_a, controls_a), (second, actl_b, controls_b)):
@@ -162,7 +168,8 @@ def main():
         count = differing(a, b)
         share = count / float(wa * ha)
         lit = sum(1 for row in a for p in row if max(p[:3]) > 40)
-        print("frame %d: %d of %d pixels differ (%.3f%%), %d lit" % (index, count, wa * ha, 100 * share, lit))
+        print("frame %d: %d of %d pixels differ (%.3f%%), %d lit, %d differ in alpha" %
+              (index, count, wa * ha, 100 * share, lit, differing(a, b, (3,))))
         if share > TOLERANCE_SHARE or lit == 0:
             ok = False
     return 0 if ok else 1

@@ -67,7 +67,9 @@ wineserver -w
 # system keeps them to show that zlm.exe draws them.
 mkdir -p "$work/pictures/gallery"
 for file in "$root"/systems/*.zlm; do
-  sed 's/^\tStarsDisplay\t1/\tStarsDisplay\t0/' "$file" >"$work/pictures/gallery/$(basename "$file")"
+  sed -e '/^\tStarsDisplay\t/d' -e 's/^Environment Settings\r\?$/&\n\tStarsDisplay\t0/' "$file" \
+    >"$work/pictures/gallery/$(basename "$file")"
+  grep -q "StarsDisplay" "$work/pictures/gallery/$(basename "$file")" || fatal "cannot turn the stars off in $file"
 done
 cp "$root/systems/galaxies.zlm" "$work/pictures/starry.zlm"
 cd "$work/pictures" || fatal "no work folder"
@@ -83,15 +85,12 @@ for file in gallery/*.zlm; do
     python3 "$compare" still "$name-linux.png" "$name-win.png"
 done
 
-# The star field: a picture with stars has many more lit pixels than the same
-# picture without them.
-lit_pixels() { python3 "$compare" still "$1" "$1" | sed -n 's/.*, \([0-9]*\) lit$/\1/p'; }
+# The star field: the same picture with stars on differs in many pixels.
 wine_zlm render starry.zlm --steps 60 --size 400x300 -o starry-win.png
 wine_zlm render gallery/galaxies.zlm --steps 60 --size 400x300 -o dark-win.png
-starry=$(lit_pixels starry-win.png)
-dark=$(lit_pixels dark-win.png)
-echo "     lit pixels: $starry with stars, $dark without"
-check "zlm.exe draws the star field" test "${starry:-0}" -gt "$(( ${dark:-0} + 200 ))"
+stars=$(python3 "$compare" count starry-win.png dark-win.png)
+echo "     $stars pixels differ with the stars on"
+check "zlm.exe draws the star field" test "${stars:-0}" -gt 300
 
 # 2. Animations: frame count, loop, pace and every frame.
 for spec in "binary-star 6 3" "galaxies 4 7" "rubber-sheet 5 2"; do
