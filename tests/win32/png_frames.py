@@ -3,7 +3,7 @@
 
     png_frames.py still A.png B.png
     png_frames.py animation A.png B.png FRAMES DELAY_MS
-    png_frames.py count A.png B.png     (prints how many pixels differ)
+    png_frames.py count A.png B.png     (prints how many pixels differ at all)
 
 A and B must be PNG files of the same size whose colours (every frame of an
 animation, composed as a viewer shows it) match within a small tolerance:
@@ -131,11 +131,11 @@ def read(path):
     return width, height, frames, actl, controls
 
 
-def differing(a, b, channels=range(3)):
+def differing(a, b, channels=range(3), slack=CHANNEL_SLACK):
     count = 0
     for row_a, row_b in zip(a, b):
         for pa, pb in zip(row_a, row_b):
-            if max(abs(pa[i] - pb[i]) for i in channels) > CHANNEL_SLACK:
+            if max(abs(pa[i] - pb[i]) for i in channels) > slack:
                 count += 1
     return count
 
@@ -149,7 +149,7 @@ def main():
         print("sizes differ: %dx%d and %dx%d" % (wa, ha, wb, hb))
         return 1
     if mode == "count":
-        print(differing(frames_a[-1], frames_b[-1]))
+        print(differing(frames_a[-1], frames_b[-1], slack=0))
         return 0
     if mode == "animation":
         want_frames, want_delay = int(sys.argv[4]), int(sys.argv[5])

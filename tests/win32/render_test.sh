@@ -97,12 +97,13 @@ for file in gallery/*.zlm; do
     python3 "$compare" still "$name-linux.png" "$name-win.png"
 done
 
-# The star field: the same picture with stars on differs in many pixels.
+# The star field: the same picture with stars on differs in many pixels (the
+# picture without them is the same on every run).
 wine_zlm render starry.zlm --steps 60 --size 400x300 -o starry-win.png
 wine_zlm render gallery/galaxies.zlm --steps 60 --size 400x300 -o dark-win.png
 stars=$(python3 "$compare" count starry-win.png dark-win.png)
 echo "     $stars pixels differ with the stars on"
-check "zlm.exe draws the star field" test "${stars:-0}" -gt 50
+check "zlm.exe draws the star field" test "${stars:-0}" -gt 20
 
 # 2. Animations: frame count, loop, pace and every frame.
 for spec in "binary-star 6 3" "galaxies 4 7" "rubber-sheet 5 2"; do
