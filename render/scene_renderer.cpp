@@ -40,10 +40,32 @@ void CSceneRenderer::UpdateReferenceFrame(bool reset)
     m_frames.UpdateFromPlanets(m_planets, m_drawing.EffectiveScale, reset, KeptHistoryLength(m_drawing.TrailLength));
 }
 
+namespace {
+
+bool IsEmpty(const SViewportRect& r) { return r.right <= r.left || r.bottom <= r.top; }
+
+}  // namespace
+
+void CSceneRenderer::ClearSurface(const SViewportRect& surface, bool white)
+{
+    if (IsEmpty(surface)) return;
+    glViewport(0, 0, surface.right - surface.left, surface.bottom - surface.top);
+    glDisable(GL_SCISSOR_TEST);
+    const GLfloat grey = white ? 1.0f : 0.0f;
+    glClearColor(grey, grey, grey, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
 void CSceneRenderer::SetProjection(int width, int height)
 {
     if (height <= 0) return;
-    glViewport(0, 0, width, height);
+    // OpenGL counts rows from the bottom of the surface.
+    int x = 0, y = 0;
+    if (!IsEmpty(m_surface)) {
+        x = m_viewport.left - m_surface.left;
+        y = m_surface.bottom - m_viewport.bottom;
+    }
+    glViewport(x, y, width, height);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     const double nearPlane = static_cast<double>(0.01f);
@@ -111,13 +133,23 @@ void CSceneRenderer::RenderFrame(const CVector3D& viewPosition, const std::strin
     const int width = m_viewport.right - m_viewport.left;
     const int height = m_viewport.bottom - m_viewport.top;
     SetProjection(width, height);
+    // A part of a larger surface: clearing and drawing stay inside it (wide
+    // points and lines, the status text's bitmaps reach past a viewport).
+    const bool part = !IsEmpty(m_surface) && m_viewport != m_surface && width > 0 && height > 0;
+    if (part) {
+        glScissor(m_viewport.left - m_surface.left, m_surface.bottom - m_viewport.bottom, width, height);
+        glEnable(GL_SCISSOR_TEST);
+    }
 
     if (m_environment.ReverseBackground) {
         glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
     } else {
         glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     }
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // A surface cleared beforehand as a whole is not cleared again piece by
+    // piece: llvmpipe clears a scissored rectangle by drawing it, a whole
+    // buffer at once.
+    if (!(part && m_surfaceCleared)) glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -155,5 +187,6 @@ void CSceneRenderer::RenderFrame(const CVector3D& viewPosition, const std::strin
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
+    if (part) glDisable(GL_SCISSOR_TEST);
     glFinish();
 }

@@ -15,12 +15,18 @@
 #include "render/environment_renderer.h"
 
 // A window client rectangle; width is right - left, height bottom - top.
+// Within a surface, top-left origin with y down, as windowing systems count.
 struct SViewportRect {
     std::int32_t left = 0;
     std::int32_t top = 0;
     std::int32_t right = 0;
     std::int32_t bottom = 0;
 };
+inline bool operator==(const SViewportRect& a, const SViewportRect& b)
+{
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+inline bool operator!=(const SViewportRect& a, const SViewportRect& b) { return !(a == b); }
 
 class CSceneRenderer {
 public:
@@ -32,8 +38,29 @@ public:
     CSceneRenderer(const CSceneRenderer&) = delete;
     CSceneRenderer& operator=(const CSceneRenderer&) = delete;
 
-    void SetViewportRect(const SViewportRect& rect) { m_viewport = rect; }
+    // The rectangle the frame fills: the whole client area of the window.
+    void SetViewportRect(const SViewportRect& rect)
+    {
+        m_viewport = rect;
+        m_surface = {};
+        m_surfaceCleared = false;
+    }
+    // A rectangle within a larger surface (one monitor of a full-screen
+    // window): the frame is drawn and cleared there only, the status text at
+    // its own bottom-left. surfaceCleared: the whole surface was cleared
+    // with ClearSurface to this frame's background and no other viewport
+    // overlaps this one, so the frame does not clear its rectangle again.
+    void SetViewportRect(const SViewportRect& rect, const SViewportRect& surface, bool surfaceCleared = false)
+    {
+        m_viewport = rect;
+        m_surface = surface;
+        m_surfaceCleared = surfaceCleared;
+    }
     const SViewportRect& GetViewportRect() const { return m_viewport; }
+
+    // Clears the whole surface, colour (black, or white) and depth: the
+    // gaps between the monitors of an uneven layout stay black.
+    static void ClearSurface(const SViewportRect& surface, bool white = false);
 
     // The next star pass builds a new star field.
     void InvalidateStarField() { Environment.StarFieldNeedsRebuild = true; }
@@ -42,8 +69,9 @@ public:
     // text in the bottom-left corner. The caller swaps buffers afterwards.
     void RenderFrame(const CVector3D& viewPosition, const std::string& status);
 
-    // Viewport and perspective for a width x height window; nothing for a
-    // height of 0 or less.
+    // Viewport and perspective for a width x height window (placed at the
+    // viewport rectangle within its surface); nothing for a height of 0 or
+    // less.
     void SetProjection(int width, int height);
     // The camera of the view controls: computes the eye and gluLookAt.
     void PlaceCamera();
@@ -90,6 +118,8 @@ private:
     SViewControls& m_view;
     SFunControls& m_fun;
     SViewportRect m_viewport;
+    SViewportRect m_surface;  // empty: the viewport is the whole surface
+    bool m_surfaceCleared = false;
     CVector3D m_frameViewPosition;
     CVector3D m_eyePosition;
     CReferenceFrameHelper m_frames;

@@ -55,6 +55,21 @@ void RunEngineIterations()
 
 }  // namespace
 
+SViewportLayout ViewportLayout;
+
+namespace {
+
+// A new layout from the window: its client rectangle and its monitors. The
+// renderer keeps the whole client area as its viewport between frames.
+void UpdateViewports(CSaverWindow& window)
+{
+    const SViewportRect client = window.GetClientRect();
+    ViewportLayout = MakeViewportLayout(client, window.GetMonitorRects());
+    if (g_Document) g_Document->Renderer.SetViewportRect(client);
+}
+
+}  // namespace
+
 void AdvanceTick()
 {
     if (!g_Document || !g_Settings) return;
@@ -79,6 +94,38 @@ void DrawFrame(const SViewportRect& viewport)
     DrawCurrentFrame();
 }
 
+void DrawViewports(const SViewportLayout& layout)
+{
+    if (!g_Document) return;
+    CSaverDocument& doc = *g_Document;
+    CSceneRenderer& renderer = doc.Renderer;
+    const CVector3D view(doc.ViewControls.ViewPosition);
+    const std::string status(StatusText);
+    if (layout.Viewports.empty()) {
+        renderer.RenderFrame(view, status);
+        return;
+    }
+    if (layout.Viewports.size() == 1 && layout.Viewports.front() == layout.Surface) {
+        renderer.SetViewportRect(layout.Surface);
+        renderer.RenderFrame(view, status);
+        return;
+    }
+    // One clear of the whole surface: to the frames' background when the
+    // viewports tile it, else to black for the gaps. A viewport that no other
+    // overlaps is then not cleared again, unless its background is white
+    // and the surface black.
+    const bool white = doc.EnvironmentSettings.ReverseBackground;
+    const bool tiled = !layout.HasGaps && !layout.Overlapping;
+    CSceneRenderer::ClearSurface(layout.Surface, tiled && white);
+    const bool cleared = !layout.Overlapping && (tiled || !white);
+    for (const SViewportRect& viewport : layout.Viewports) {
+        renderer.SetViewportRect(viewport, layout.Surface, cleared);
+        renderer.RenderFrame(view, status);
+    }
+    // Between frames the renderer's viewport is the whole surface again.
+    renderer.SetViewportRect(layout.Surface);
+}
+
 void CountFrame()
 {
     if (!g_Document || !g_Settings) return;
@@ -96,7 +143,7 @@ void RunFrame(CBufferSurface& surface)
 {
     if (!g_Document || !g_Settings) return;
     AdvanceTick();
-    DrawCurrentFrame();
+    DrawViewports(ViewportLayout);
     surface.SwapBuffers();
     CountFrame();
 }
@@ -106,9 +153,11 @@ long ScreenSaverProc(CSaverWindow& window, ESaverMessage message)
     switch (message) {
     case ESaverMessage::Create: {
         const SViewportRect rect = window.GetClientRect();
+        const std::vector<SViewportRect> monitors = window.GetMonitorRects();
         LoadSaverSettings();
         ApplySettingsOverrides();
         window.CreateRenderingContext();
+        ViewportLayout = MakeViewportLayout(rect, monitors);
         if (g_Document) g_Document->Renderer.SetViewportRect(rect);
         window.SetTimer(TimerMilliseconds);
         return 0;
@@ -117,13 +166,15 @@ long ScreenSaverProc(CSaverWindow& window, ESaverMessage message)
         RunFrame(window);
         return 0;
     case ESaverMessage::Size:
-        // A window that changes size keeps a whole picture.
-        if (g_Document) g_Document->Renderer.SetViewportRect(window.GetClientRect());
+    case ESaverMessage::DisplayChange:
+        // A window that changes size keeps a whole picture on every monitor.
+        UpdateViewports(window);
         return 0;
     case ESaverMessage::Destroy:
         window.KillTimer();
         ReleaseGlobals();
         window.DeleteRenderingContext();
+        ViewportLayout = {};
         return 0;
     }
     return 0;

@@ -6,12 +6,14 @@
 #include <cstdint>
 
 #include "saver/saver_window.h"
+#include "saver/viewport_layout.h"
 
 // Messages of the saver window.
 enum class ESaverMessage {
     Create,   // the window exists: settings, context, viewport, timer
     Timer,    // one tick: RunFrame
-    Size,     // the client area changed size: a new viewport
+    Size,     // the client area changed size: new viewports
+    DisplayChange,  // the monitors changed (one unplugged, a new resolution): new viewports
     Destroy,  // the window goes: timer, globals, context
 };
 
@@ -30,16 +32,28 @@ inline constexpr double EngineTimeBudgetSeconds = 0.25;
 long ScreenSaverProc(CSaverWindow& window, ESaverMessage message);
 
 // One tick: take up a system when none runs, advance the engine, draw the
-// frame with the status text, swap the buffers and count the frame.
+// frame with the status text into every viewport of ViewportLayout, swap the
+// buffers and count the frame.
 void RunFrame(CBufferSurface& surface);
 
 // The parts of a tick, for a host that shows one state on several surfaces
-// (one per monitor): AdvanceTick once; then for each surface, with its
-// context current, DrawFrame with its viewport and a swap; then CountFrame
-// once. RunFrame is these on one surface with the renderer's viewport.
+// (a window per monitor, a surface per output): AdvanceTick once; then for
+// each surface, with its context current, DrawFrame with its viewport (or
+// DrawViewports with its layout) and a swap; then CountFrame once. RunFrame
+// is these on one surface with ViewportLayout.
 void AdvanceTick();
 void DrawFrame(const SViewportRect& viewport);
+// Draws the current state into each viewport of the layout, each framed as a
+// window of its own with the status text at its bottom-left; clears what lies
+// outside them to black. A layout without viewports draws into the
+// renderer's viewport as it stands.
+void DrawViewports(const SViewportLayout& layout);
 void CountFrame();
+
+// The saver window's viewports: made from its client rectangle and its
+// monitors on creation, on a size change and on a change of the monitors;
+// empty before creation and after destruction.
+extern SViewportLayout ViewportLayout;
 
 // Takes up the next system as a tick does when none runs: LoadNextSystem,
 // then the renderer and the engine start it (MaxSimulationSteps from

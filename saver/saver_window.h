@@ -2,6 +2,8 @@
 // provides it (an X11 window, a headless surface in tests).
 #pragma once
 
+#include <vector>
+
 #include "render/scene_renderer.h"
 
 // A drawing surface whose buffers the frame driver can swap.
@@ -17,6 +19,10 @@ class CSaverWindow : public CBufferSurface {
 public:
     // The client rectangle now.
     virtual SViewportRect GetClientRect() = 0;
+    // The monitors that the window covers, in its client coordinates, when
+    // each is to show the whole system (a full-screen window); empty for one
+    // picture over the whole client area.
+    virtual std::vector<SViewportRect> GetMonitorRects() { return {}; }
     // Chooses a double-buffered RGBA format with a 24-bit depth buffer,
     // creates the OpenGL context and makes it current.
     virtual void CreateRenderingContext() = 0;

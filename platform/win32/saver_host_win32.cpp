@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/os/wide_text_win32.h"
 #include "platform/win32/wgl_context_win32.h"
+#include "platform/win32/monitors_win32.h"
 #include "saver/frame_driver.h"
 #include "saver/system_source.h"
 
@@ -18,13 +20,30 @@ namespace {
 // device context (the class has CS_OWNDC).
 class CWin32SaverWindow final : public CSaverWindow {
 public:
-    explicit CWin32SaverWindow(HWND window) : m_window(window) {}
+    CWin32SaverWindow(HWND window, bool fullScreen) : m_window(window), m_fullScreen(fullScreen) {}
 
     SViewportRect GetClientRect() override
     {
         RECT r{};
         ::GetClientRect(m_window, &r);
         return SViewportRect{r.left, r.top, r.right, r.bottom};
+    }
+
+    // Full screen, one viewport per monitor, moved from virtual-screen
+    // coordinates to the client area's; a preview has one picture.
+    std::vector<SViewportRect> GetMonitorRects() override
+    {
+        if (!m_fullScreen) return {};
+        POINT origin{0, 0};
+        ::ClientToScreen(m_window, &origin);
+        std::vector<SViewportRect> rects = QueryMonitorRects();
+        for (SViewportRect& r : rects) {
+            r.left -= origin.x;
+            r.right -= origin.x;
+            r.top -= origin.y;
+            r.bottom -= origin.y;
+        }
+        return rects;
     }
 
     void CreateRenderingContext() override
@@ -52,6 +71,7 @@ public:
 
 private:
     HWND m_window;
+    bool m_fullScreen;
     HDC m_dc = nullptr;
     CWglContext m_context;
     std::string m_error;
@@ -65,9 +85,46 @@ struct SHostState {
     HWND Window = nullptr;    // the saver window, once made
     bool Closing = false;     // WM_CLOSE is on its way: ticks are no longer passed on
     CEndingInput Input;
+    std::vector<SViewportRect> Layout;  // full screen: the virtual screen, then the monitors, as last followed
+    ULONGLONG LayoutCheckedAt = 0;
     std::unique_ptr<CWin32SaverWindow> SaverWindow;
 };
 SHostState g_Host;
+
+// The virtual screen, every monitor together, in physical pixels (the
+// manifest makes the saver per-monitor DPI aware).
+RECT VirtualScreen()
+{
+    const int x = ::GetSystemMetrics(SM_XVIRTUALSCREEN);
+    const int y = ::GetSystemMetrics(SM_YVIRTUALSCREEN);
+    return RECT{x, y, x + ::GetSystemMetrics(SM_CXVIRTUALSCREEN), y + ::GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+}
+
+constexpr ULONGLONG LayoutCheckMilliseconds = 1000;
+
+// The virtual screen's rectangle, then every monitor's.
+std::vector<SViewportRect> CurrentDisplayLayout()
+{
+    const RECT r = VirtualScreen();
+    std::vector<SViewportRect> layout{{r.left, r.top, r.right, r.bottom}};
+    const std::vector<SViewportRect> monitors = QueryMonitorRects();
+    layout.insert(layout.end(), monitors.begin(), monitors.end());
+    return layout;
+}
+
+// A monitor added, removed or set to another resolution: the full-screen
+// window covers the new virtual screen (WM_SIZE follows) and every monitor
+// gets its viewport anew.
+void FollowDisplayLayout(HWND window)
+{
+    g_Host.LayoutCheckedAt = ::GetTickCount64();
+    if (g_Host.Preview) return;
+    g_Host.Layout = CurrentDisplayLayout();
+    const SViewportRect& screen = g_Host.Layout.front();
+    ::SetWindowPos(window, HWND_TOPMOST, screen.left, screen.top, screen.right - screen.left,
+                   screen.bottom - screen.top, SWP_NOACTIVATE);
+    if (g_Host.SaverWindow) ScreenSaverProc(*g_Host.SaverWindow, ESaverMessage::DisplayChange);
+}
 
 void Close(HWND window)
 {
@@ -83,15 +140,6 @@ bool PreviewParentGone()
 {
     if (!::IsWindow(g_Host.Parent)) return true;
     return g_Host.ParentProcess && ::WaitForSingleObject(g_Host.ParentProcess, 0) == WAIT_OBJECT_0;
-}
-
-// The virtual screen, every monitor together, in physical pixels (the
-// manifest makes the saver per-monitor DPI aware).
-RECT VirtualScreen()
-{
-    const int x = ::GetSystemMetrics(SM_XVIRTUALSCREEN);
-    const int y = ::GetSystemMetrics(SM_YVIRTUALSCREEN);
-    return RECT{x, y, x + ::GetSystemMetrics(SM_CXVIRTUALSCREEN), y + ::GetSystemMetrics(SM_CYVIRTUALSCREEN)};
 }
 
 // The pointer position of a mouse message, in screen pixels.
@@ -137,7 +185,11 @@ LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     switch (message) {
     case WM_CREATE:
         g_Host.Window = window;
-        if (!g_Host.Preview) ::ShowCursor(FALSE);
+        if (!g_Host.Preview) {
+            ::ShowCursor(FALSE);
+            g_Host.Layout = CurrentDisplayLayout();
+            g_Host.LayoutCheckedAt = ::GetTickCount64();
+        }
         break;
     case WM_CLOSE:
         g_Host.Closing = true;
@@ -156,13 +208,7 @@ LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         ::Sleep(0);  // the rest of the time slice goes to others
         break;
     case WM_DISPLAYCHANGE:
-        // A monitor added, removed or set to another resolution: the
-        // full-screen window covers the new virtual screen (WM_SIZE follows).
-        if (!g_Host.Preview) {
-            const RECT r = VirtualScreen();
-            ::SetWindowPos(window, HWND_TOPMOST, r.left, r.top, r.right - r.left, r.bottom - r.top,
-                           SWP_NOACTIVATE);
-        }
+        FollowDisplayLayout(window);
         return 0;
     case WM_DPICHANGED:
         // The window keeps covering the screens whatever their scale.
@@ -219,10 +265,16 @@ LRESULT WINAPI ScreenSaverProc(HWND window, UINT message, WPARAM wParam, LPARAM 
 {
     switch (message) {
     case WM_CREATE:
-        g_Host.SaverWindow = std::make_unique<CWin32SaverWindow>(window);
+        g_Host.SaverWindow = std::make_unique<CWin32SaverWindow>(window, !g_Host.Preview);
         return ScreenSaverProc(*g_Host.SaverWindow, ESaverMessage::Create);
     case WM_TIMER:
         if (g_Host.SaverWindow) ScreenSaverProc(*g_Host.SaverWindow, ESaverMessage::Timer);
+        // Not every system tells every window of a new layout (Wine sends
+        // no WM_DISPLAYCHANGE when the X server's monitors change): full
+        // screen, the host looks for itself once a second.
+        if (!g_Host.Preview && ::GetTickCount64() - g_Host.LayoutCheckedAt >= LayoutCheckMilliseconds &&
+            CurrentDisplayLayout() != g_Host.Layout)
+            FollowDisplayLayout(window);
         return 0;
     case WM_SIZE:
         // Follows size changes, as the X11 host does.

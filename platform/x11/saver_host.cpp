@@ -5,6 +5,7 @@
 // otherwise rewrite them.
 #include "platform/gl/allocator_tuning.h"
 #include "platform/gl/x11_window_context.h"
+#include "platform/x11/monitors_x11.h"
 #include "platform/x11/x11_input.h"
 #include "platform/x11/x11_saver_window.h"
 #include "saver/frame_driver.h"
@@ -97,10 +98,13 @@ private:
     bool SetUpWindow();
     Window CreateOwnWindow(Window parent, int x, int y, int width, int height, bool overrideRedirect);
     bool AdoptWindow(Window handed);
-    Window RootTarget();
+    Window RootTarget(bool& fromXScreenSaver);
     void StartFullScreen();
     bool ClaimFullScreen(int screen);
-    void HandleEvent(const XEvent& event);
+    void FollowMonitors();
+    void RefreshMonitors();
+    void OnMonitorChange();
+    void HandleEvent(XEvent& event);
     bool IsEndingInput(const XEvent& event);
     void FollowSize(int width, int height);
     bool ShouldEnd();
@@ -119,6 +123,7 @@ private:
     bool m_keyboardGrabbed = false;
     bool m_xwayland = false;
     CInputEndingRule m_endingRule;
+    bool m_perMonitor = false;  // full screen or the root window: one viewport per monitor
     pid_t m_parent = 0;
     bool m_quit = false;
     bool m_otherSaverRaised = false;  // full screen: another saver of ours was running
@@ -183,12 +188,14 @@ Window CHost::CreateOwnWindow(Window parent, int x, int y, int width, int height
     return window;
 }
 
-Window CHost::RootTarget()
+Window CHost::RootTarget(bool& fromXScreenSaver)
 {
     // XScreenSaver names its window; otherwise a virtual root, else the root.
+    fromXScreenSaver = false;
     if (const char* text = std::getenv("XSCREENSAVER_WINDOW")) {
         unsigned long id = 0;
-        if (ParseWindowId(text, id)) return static_cast<Window>(id);
+        fromXScreenSaver = ParseWindowId(text, id);
+        if (fromXScreenSaver) return static_cast<Window>(id);
     }
     const Window root = DefaultRootWindow(m_display);
     const Atom vroot = XInternAtom(m_display, "__SWM_VROOT", False);
@@ -344,11 +351,19 @@ bool CHost::SetUpWindow()
     switch (m_commandLine.Mode) {
     case EHostMode::FullScreen:
         StartFullScreen();
+        if (m_ownWindow) FollowMonitors();
         return m_ownWindow != 0;
     case EHostMode::Preview:
         return AdoptWindow(static_cast<Window>(m_commandLine.WindowId));
-    case EHostMode::Root:
-        return AdoptWindow(RootTarget());
+    case EHostMode::Root: {
+        // XScreenSaver gives each monitor a window of its own; the root
+        // window (or a virtual root) spans them all.
+        bool fromXScreenSaver = false;
+        const Window target = RootTarget(fromXScreenSaver);
+        if (!AdoptWindow(target)) return false;
+        if (!fromXScreenSaver) FollowMonitors();
+        return true;
+    }
     default: {
         const int width = m_commandLine.Width > 0 ? m_commandLine.Width : 800;
         const int height = m_commandLine.Height > 0 ? m_commandLine.Height : 600;
@@ -367,11 +382,52 @@ bool CHost::SetUpWindow()
     }
 }
 
+// Each monitor shows the whole system; the host asks again when they change.
+void CHost::FollowMonitors()
+{
+    m_perMonitor = true;
+    SelectMonitorChanges(m_display);
+    // Our own full-screen window follows the size of the screen.
+    if (m_fullScreen) XSelectInput(m_display, DefaultRootWindow(m_display), StructureNotifyMask);
+    RefreshMonitors();
+}
+
+void CHost::RefreshMonitors()
+{
+    EMonitorSource source = EMonitorSource::Screen;
+    m_window.Monitors = QueryMonitorRects(m_display, m_window.Target, &source);
+    if (m_commandLine.ShowFps) {
+        static const char* const names[] = {"RandR", "Xinerama", "the screen"};
+        std::fprintf(stderr, "zelmora: %zu monitor(s) from %s:", m_window.Monitors.size(),
+                     names[static_cast<int>(source)]);
+        for (const SViewportRect& r : m_window.Monitors)
+            std::fprintf(stderr, " %dx%d+%d+%d", r.right - r.left, r.bottom - r.top, r.left, r.top);
+        std::fputc('\n', stderr);
+    }
+}
+
+// A monitor came, went or changed its mode: a full-screen window takes the
+// screen's new size, and every monitor gets its viewport anew.
+void CHost::OnMonitorChange()
+{
+    // (A window manager sizes the window it keeps full screen itself.)
+    if (m_fullScreen && m_ownWindow && !m_xwayland) {
+        const int screen = DefaultScreen(m_display);
+        const int width = DisplayWidth(m_display, screen), height = DisplayHeight(m_display, screen);
+        if (width != m_window.Width || height != m_window.Height)
+            XMoveResizeWindow(m_display, m_ownWindow, 0, 0, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height));
+    }
+    RefreshMonitors();
+    ScreenSaverProc(m_window, ESaverMessage::DisplayChange);
+}
+
 void CHost::FollowSize(int width, int height)
 {
     if (width == m_window.Width && height == m_window.Height) return;
     m_window.Width = width;
     m_window.Height = height;
+    if (m_perMonitor) RefreshMonitors();
     // A child window that covers a handed window follows it.
     if (m_handed && m_ownWindow)
         XResizeWindow(m_display, m_ownWindow, static_cast<unsigned>(width), static_cast<unsigned>(height));
@@ -385,16 +441,22 @@ bool CHost::IsEndingInput(const XEvent& event)
     return ClassifyX11Input(event, m_keyboardGrabbed && m_xwayland, input) && m_endingRule.Ends(input);
 }
 
-void CHost::HandleEvent(const XEvent& event)
+void CHost::HandleEvent(XEvent& event)
 {
     if (IsEndingInput(event)) {
         m_quit = true;
+        return;
+    }
+    if (m_perMonitor && IsMonitorChange(m_display, event)) {
+        OnMonitorChange();
         return;
     }
     switch (event.type) {
     case ConfigureNotify:
         if (event.xconfigure.window == m_window.Target || event.xconfigure.window == m_watched)
             FollowSize(event.xconfigure.width, event.xconfigure.height);
+        else if (m_fullScreen && event.xconfigure.window == DefaultRootWindow(m_display))
+            OnMonitorChange();
         break;
     case DestroyNotify:
         if (event.xdestroywindow.window == m_window.Target || event.xdestroywindow.window == m_watched) {

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/gl/x11_window_context.h"
 #include "saver/frame_driver.h"
@@ -19,12 +20,16 @@ public:
     unsigned long Target = 0;              // the window we draw into
     unsigned long VisualId = 0;            // its visual
     int Width = 1, Height = 1;
+    // Full screen and the root window: the monitors, in Target's coordinates
+    // (the host keeps them up to date); empty for one picture.
+    std::vector<SViewportRect> Monitors;
     std::unique_ptr<CX11GlContext> Context;
     std::string ContextError;  // why there is no context, when there is none
     bool TimerOn = false;
     int TimerPeriod = TimerMilliseconds;
 
     SViewportRect GetClientRect() override { return {0, 0, Width, Height}; }
+    std::vector<SViewportRect> GetMonitorRects() override { return Monitors; }
     // The context for Target, current, with no wait for the vertical blank:
     // the timer paces the frames.
     void CreateRenderingContext() override;

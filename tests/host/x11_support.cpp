@@ -3,6 +3,7 @@
 
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -63,6 +64,119 @@ CXvfb::~CXvfb()
     if (m_display) XCloseDisplay(m_display);
     kill(m_pid, SIGTERM);
     waitpid(m_pid, nullptr, 0);
+}
+
+namespace {
+
+// Enough video memory for a screen of 4096 x 2304.
+const char* const DummyConfiguration = R"(Section "Device"
+  Identifier "dummy"
+  Driver "dummy"
+  VideoRam 65536
+EndSection
+Section "Monitor"
+  Identifier "monitor"
+  HorizSync 5.0-1000.0
+  VertRefresh 5.0-200.0
+EndSection
+Section "Screen"
+  Identifier "screen"
+  Device "dummy"
+  Monitor "monitor"
+  DefaultDepth 24
+  SubSection "Display"
+    Depth 24
+    Virtual 4096 2304
+  EndSubSection
+EndSection
+Section "ServerFlags"
+  Option "AutoAddDevices" "false"
+  Option "AutoEnableDevices" "false"
+EndSection
+)";
+
+int RunQuietly(const std::vector<std::string>& arguments)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int devnull = open("/dev/null", O_WRONLY);
+        dup2(devnull, 1);
+        dup2(devnull, 2);
+        Exec(arguments);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+bool CXorgDummy::Available(std::string& why)
+{
+    if (access("/usr/lib/xorg/Xorg", X_OK) != 0 && access("/usr/bin/Xorg", X_OK) != 0) why = "Xorg is not installed";
+    else if (access("/usr/lib/xorg/modules/drivers/dummy_drv.so", R_OK) != 0) why = "the dummy video driver is not installed";
+    else if (access("/usr/bin/xrandr", X_OK) != 0) why = "xrandr is not installed";
+    else if (geteuid() != 0) why = "Xorg reads a configuration file of our own only when run as root";
+    else return true;
+    return false;
+}
+
+CXorgDummy::CXorgDummy()
+{
+    char folder[] = "/tmp/zelmora-xorg-XXXXXX";
+    if (!mkdtemp(folder)) throw std::runtime_error("mkdtemp failed");
+    m_folder = folder;
+    std::ofstream(m_folder + "/xorg.conf") << DummyConfiguration;
+    int fds[2];
+    if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
+    m_pid = fork();
+    if (m_pid == 0) {
+        close(fds[0]);
+        const int devnull = open("/dev/null", O_WRONLY);
+        dup2(devnull, 1);
+        dup2(devnull, 2);
+        // Xorg picks a free display number and writes it to the pipe; the
+        // configuration, its folder and the log are this server's own.
+        Exec({"Xorg", "-displayfd", std::to_string(fds[1]), "-config", m_folder + "/xorg.conf", "-configdir",
+              m_folder, "-logfile", m_folder + "/Xorg.log", "-nolisten", "tcp", "-noreset", "-novtswitch",
+              "-sharevts"});
+    }
+    close(fds[1]);
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (number.empty()) throw std::runtime_error("Xorg did not start; see its log in " + m_folder);
+    m_name = ":" + number;
+    m_display = XOpenDisplay(m_name.c_str());
+    if (!m_display) throw std::runtime_error("cannot connect to Xorg");
+}
+
+CXorgDummy::~CXorgDummy()
+{
+    if (m_display) XCloseDisplay(m_display);
+    if (m_pid > 0) {
+        kill(m_pid, SIGTERM);
+        waitpid(m_pid, nullptr, 0);
+    }
+    RunQuietly({"rm", "-rf", m_folder});
+}
+
+bool CXorgDummy::SetMonitors(const std::vector<SMonitor>& monitors)
+{
+    std::vector<std::string> layout{"xrandr", "-display", m_name};
+    for (std::size_t i = 0; i < monitors.size(); ++i) {
+        const std::string output = "DUMMY" + std::to_string(i);
+        const std::string mode = std::to_string(monitors[i].Width) + "x" + std::to_string(monitors[i].Height);
+        // Each output has every mode of the server once added (again fails harmlessly).
+        RunQuietly({"xrandr", "-display", m_name, "--addmode", output, mode});
+        layout.insert(layout.end(), {"--output", output, "--mode", mode, "--pos",
+                                     std::to_string(monitors[i].X) + "x" + std::to_string(monitors[i].Y)});
+    }
+    for (int i = static_cast<int>(monitors.size()); i < m_outputsUsed; ++i)
+        layout.insert(layout.end(), {"--output", "DUMMY" + std::to_string(i), "--off"});
+    m_outputsUsed = std::max(m_outputsUsed, static_cast<int>(monitors.size()));
+    return RunQuietly(layout) == 0;
 }
 
 CProcess::CProcess(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& environment)

@@ -26,6 +26,38 @@ private:
     Display* m_display = nullptr;
 };
 
+// An Xorg server with the dummy video driver, whose RandR outputs DUMMY0,
+// DUMMY1... xrandr can lay out as monitors, on a free display number, with a
+// configuration and log of its own in a temporary folder. Available() says
+// whether this machine can run one (Xorg, the driver, root to read a config
+// file outside /etc).
+class CXorgDummy {
+public:
+    CXorgDummy();
+    ~CXorgDummy();
+    CXorgDummy(const CXorgDummy&) = delete;
+    CXorgDummy& operator=(const CXorgDummy&) = delete;
+
+    static bool Available(std::string& why);
+    const std::string& Name() const { return m_name; }
+    Display* Connection() const { return m_display; }
+
+    // A monitor: width x height at (x, y) of the screen.
+    struct SMonitor {
+        int Width, Height, X, Y;
+    };
+    // Lays the outputs out as these monitors (DUMMY0 first) and turns the
+    // other outputs off; true when xrandr succeeded.
+    bool SetMonitors(const std::vector<SMonitor>& monitors);
+
+private:
+    pid_t m_pid = -1;
+    std::string m_folder;
+    std::string m_name;
+    Display* m_display = nullptr;
+    int m_outputsUsed = 0;
+};
+
 // A child process; killed at the end of the test if still running.
 class CProcess {
 public:

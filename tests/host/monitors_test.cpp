@@ -1,0 +1,192 @@
+// Full screen over several monitors on a real X server: Xorg with the dummy
+// driver, whose outputs xrandr lays out. A single sun at the origin must sit
+// in the middle of every monitor, whatever their sizes, and follow a change
+// of the layout while the saver runs.
+#include <gtest/gtest.h>
+
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <thread>
+
+#include "tests/host/x11_support.h"
+#include "tests/saver/support/temp_folder.h"
+
+namespace {
+
+using SMonitor = CXorgDummy::SMonitor;
+
+// A single sun at the origin; nothing else is drawn but the status line.
+const char* const SunAtTheOrigin =
+    "Environment Settings\r\nStarsDisplay\t0\r\nAxesDisplay\t0\r\nAxesLabelsDisplay\t0\r\n"
+    "\r\nSolar Plane\r\nDisplay\t0\r\n"
+    "\r\nPlanet\r\nName\t\"Sun\"\r\nMass\t10\r\nRadius\t2\r\nLocked\t1\r\n";
+
+// What the screen shows in a rectangle: the middle of the sun's green
+// pixels, and how many pixels are lit at all.
+struct SLook {
+    bool SunFound = false;
+    double X = 0, Y = 0;  // in the rectangle's own pixels
+    int Lit = 0;
+};
+
+SLook LookAt(Display* display, int x, int y, int width, int height)
+{
+    SLook look;
+    XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    if (!image) return look;
+    double sx = 0, sy = 0, n = 0;
+    for (int j = 0; j < height; ++j)
+        for (int i = 0; i < width; ++i) {
+            const unsigned long p = XGetPixel(image, i, j);
+            const int r = static_cast<int>((p >> 16) & 0xff), g = static_cast<int>((p >> 8) & 0xff),
+                      b = static_cast<int>(p & 0xff);
+            look.Lit += (r | g | b) != 0;
+            if (g > r + 10 && g > b + 10) sx += i, sy += j, n += 1;
+        }
+    XDestroyImage(image);
+    if (n >= 20) {
+        look.SunFound = true;
+        look.X = sx / n;
+        look.Y = sy / n;
+    }
+    return look;
+}
+
+// Whether the sun sits in the middle of the monitor (within 2 pixels).
+bool SunInTheMiddle(Display* display, const SMonitor& m, std::string& seen)
+{
+    const SLook look = LookAt(display, m.X, m.Y, m.Width, m.Height);
+    seen = look.SunFound ? "sun at " + std::to_string(look.X) + "," + std::to_string(look.Y) : "no sun";
+    return look.SunFound && std::abs(look.X - (m.Width - 1) / 2.0) <= 2.0 &&
+           std::abs(look.Y - (m.Height - 1) / 2.0) <= 2.0;
+}
+
+// Waits until every monitor shows the sun in its middle; false on timeout,
+// with what each monitor showed last.
+bool WaitForSunsInTheMiddle(Display* display, const std::vector<SMonitor>& monitors, std::string& seen,
+                            double seconds = 60)
+{
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        bool all = true;
+        seen.clear();
+        for (const SMonitor& m : monitors) {
+            std::string one;
+            all = SunInTheMiddle(display, m, one) && all;
+            seen += "[" + std::to_string(m.Width) + "x" + std::to_string(m.Height) + "+" + std::to_string(m.X) +
+                    "+" + std::to_string(m.Y) + ": " + one + "] ";
+        }
+        if (all) return true;
+        if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > seconds) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+}
+
+class Monitors : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string why;
+        if (!CXorgDummy::Available(why)) GTEST_SKIP() << why;
+        m_server = std::make_unique<CXorgDummy>();
+        m_folder.WriteFile("sun.zlm", SunAtTheOrigin);
+    }
+
+    std::unique_ptr<CProcess> StartSaver(const std::vector<std::string>& arguments,
+                                         std::map<std::string, std::string> environment = {})
+    {
+        std::vector<std::string> command{ZelmoraPath()};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        command.insert(command.end(), {"--folder", m_folder.Path(), "-fps"});
+        environment["DISPLAY"] = m_server->Name();
+        environment["ZELMORA_SETTINGS_FILE"] = m_folder / "settings";
+        environment["XDG_DATA_HOME"] = m_folder / "data";
+        return std::make_unique<CProcess>(command, environment);
+    }
+
+    CTempFolder m_folder;
+    std::unique_ptr<CXorgDummy> m_server;
+};
+
+struct SLayoutCase {
+    const char* Name;
+    std::vector<SMonitor> Layout;
+    const char* Mode;     // "/s" or "-root"
+    const char* Source;   // ZELMORA_MONITORS: which answer of the server is used
+};
+class EveryMonitor : public Monitors, public testing::WithParamInterface<SLayoutCase> {};
+
+TEST_P(EveryMonitor, ShowsTheSunInItsMiddle)
+{
+    const SLayoutCase& c = GetParam();
+    ASSERT_TRUE(m_server->SetMonitors(c.Layout));
+    std::unique_ptr<CProcess> saver = StartSaver({c.Mode}, {{"ZELMORA_MONITORS", c.Source}});
+    std::string seen;
+    EXPECT_TRUE(WaitForSunsInTheMiddle(m_server->Connection(), c.Layout, seen))
+        << seen << "\n" << saver->ErrorOutput();
+    EXPECT_TRUE(saver->IsRunning());
+    // The status line at the bottom-left of every monitor.
+    for (const SMonitor& m : c.Layout)
+        EXPECT_GT(LookAt(m_server->Connection(), m.X, m.Y + m.Height - 14, 120, 14).Lit, 20) << m.X << "," << m.Y;
+    saver->Signal(SIGTERM);
+    EXPECT_EQ(saver->Wait(30), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, EveryMonitor, testing::Values(
+    SLayoutCase{"TwoEqual", {{1280, 720, 0, 0}, {1280, 720, 1280, 0}}, "/s", "randr"},
+    SLayoutCase{"Unequal", {{1280, 720, 0, 0}, {1024, 768, 1280, 0}}, "/s", "randr"},
+    SLayoutCase{"Stacked", {{1024, 768, 0, 0}, {1280, 720, 0, 768}}, "/s", "randr"},
+    SLayoutCase{"XineramaTwoEqual", {{1280, 720, 0, 0}, {1280, 720, 1280, 0}}, "/s", "xinerama"},
+    SLayoutCase{"RootWindowUnequal", {{1280, 720, 0, 0}, {1024, 768, 1280, 0}}, "-root", "randr"}),
+    [](const testing::TestParamInfo<SLayoutCase>& info) { return std::string(info.param.Name); });
+
+TEST_F(Monitors, TheGapsOfAnUnevenLayoutStayBlack)
+{
+    const std::vector<SMonitor> layout{{1280, 720, 0, 0}, {1024, 768, 1280, 0}};
+    ASSERT_TRUE(m_server->SetMonitors(layout));
+    std::unique_ptr<CProcess> saver = StartSaver({"/s"});
+    std::string seen;
+    ASSERT_TRUE(WaitForSunsInTheMiddle(m_server->Connection(), layout, seen)) << seen;
+    EXPECT_EQ(LookAt(m_server->Connection(), 0, 720, 1280, 48).Lit, 0);
+}
+
+TEST_F(Monitors, ScreenFallbackIsOnePicture)
+{
+    // Asked to ignore RandR and Xinerama, the saver draws one picture over
+    // the whole screen: the sun in the middle of the screen, on the seam.
+    ASSERT_TRUE(m_server->SetMonitors({{1280, 720, 0, 0}, {1280, 720, 1280, 0}}));
+    std::unique_ptr<CProcess> saver = StartSaver({"/s"}, {{"ZELMORA_MONITORS", "screen"}});
+    std::string seen;
+    EXPECT_TRUE(WaitForSunsInTheMiddle(m_server->Connection(), {{2560, 720, 0, 0}}, seen)) << seen;
+}
+
+TEST_F(Monitors, AChangeOfLayoutIsFollowed)
+{
+    ASSERT_TRUE(m_server->SetMonitors({{1280, 720, 0, 0}, {1280, 720, 1280, 0}}));
+    std::unique_ptr<CProcess> saver = StartSaver({"/s"});
+    std::string seen;
+    ASSERT_TRUE(WaitForSunsInTheMiddle(m_server->Connection(), {{1280, 720, 0, 0}, {1280, 720, 1280, 0}}, seen))
+        << seen;
+
+    // The second monitor takes another resolution: the screen grows.
+    const std::vector<SMonitor> bigger{{1280, 720, 0, 0}, {1024, 768, 1280, 0}};
+    ASSERT_TRUE(m_server->SetMonitors(bigger));
+    EXPECT_TRUE(WaitForSunsInTheMiddle(m_server->Connection(), bigger, seen)) << seen << saver->ErrorOutput();
+
+    // It is unplugged: one monitor, the screen shrinks to it.
+    const std::vector<SMonitor> one{{1280, 720, 0, 0}};
+    ASSERT_TRUE(m_server->SetMonitors(one));
+    EXPECT_TRUE(WaitForSunsInTheMiddle(m_server->Connection(), one, seen)) << seen << saver->ErrorOutput();
+
+    // The same two monitors as before, side by side again.
+    ASSERT_TRUE(m_server->SetMonitors({{1280, 720, 0, 0}, {1280, 720, 1280, 0}}));
+    EXPECT_TRUE(WaitForSunsInTheMiddle(m_server->Connection(), {{1280, 720, 0, 0}, {1280, 720, 1280, 0}}, seen))
+        << seen << saver->ErrorOutput();
+    EXPECT_TRUE(saver->IsRunning());
+}
+
+}  // namespace

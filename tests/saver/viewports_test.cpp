@@ -1,0 +1,338 @@
+// One viewport per monitor: the layout that the host's monitors give, and the
+// frame driver drawing one state into every viewport.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/fonts/font_glyphs.h"
+#include "platform/gl/egl_context.h"
+#include "platform/gl/frame_capture.h"
+#include "saver/frame_driver.h"
+#include "saver/saver_settings.h"
+#include "saver/saver_state.h"
+#include "saver/viewport_layout.h"
+#include "tests/saver/support/temp_folder.h"
+
+// Rectangles in failure messages.
+static std::ostream& operator<<(std::ostream& out, const SViewportRect& r)
+{
+    return out << "(" << r.left << "," << r.top << ")-(" << r.right << "," << r.bottom << ")";
+}
+
+namespace {
+
+struct SLayoutCase {
+    const char* Name;
+    SViewportRect Client;
+    std::vector<SViewportRect> Monitors;
+    std::vector<SViewportRect> Viewports;
+    bool HasGaps;
+    bool Overlapping = false;
+};
+
+class Layout : public testing::TestWithParam<SLayoutCase> {};
+
+TEST_P(Layout, ClipsDropsRepeatsAndFindsGaps)
+{
+    const SLayoutCase& c = GetParam();
+    const SViewportLayout layout = MakeViewportLayout(c.Client, c.Monitors);
+    EXPECT_EQ(layout.Surface, (SViewportRect{0, 0, c.Client.right - c.Client.left, c.Client.bottom - c.Client.top}));
+    ASSERT_EQ(layout.Viewports.size(), c.Viewports.size());
+    for (std::size_t i = 0; i < c.Viewports.size(); ++i) EXPECT_EQ(layout.Viewports[i], c.Viewports[i]) << i;
+    EXPECT_EQ(layout.HasGaps, c.HasGaps);
+    EXPECT_EQ(layout.Overlapping, c.Overlapping);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Layout, testing::Values(
+    SLayoutCase{"NoMonitors", {0, 0, 640, 480}, {}, {{0, 0, 640, 480}}, false},
+    SLayoutCase{"OneMonitor", {0, 0, 640, 480}, {{0, 0, 640, 480}}, {{0, 0, 640, 480}}, false},
+    SLayoutCase{"SideBySide", {0, 0, 2560, 720}, {{0, 0, 1280, 720}, {1280, 0, 2560, 720}},
+                {{0, 0, 1280, 720}, {1280, 0, 2560, 720}}, false},
+    SLayoutCase{"Unequal", {0, 0, 2304, 768}, {{0, 0, 1280, 720}, {1280, 0, 2304, 768}},
+                {{0, 0, 1280, 720}, {1280, 0, 2304, 768}}, true},
+    SLayoutCase{"Mirrored", {0, 0, 1280, 720}, {{0, 0, 1280, 720}, {0, 0, 1280, 720}}, {{0, 0, 1280, 720}}, false},
+    SLayoutCase{"Overlapping", {0, 0, 1500, 720}, {{0, 0, 1280, 720}, {220, 0, 1500, 720}},
+                {{0, 0, 1280, 720}, {220, 0, 1500, 720}}, true, true},
+    SLayoutCase{"ClippedToTheWindow", {0, 0, 1000, 500}, {{-100, -50, 600, 500}, {600, 0, 1400, 900}},
+                {{0, 0, 600, 500}, {600, 0, 1000, 500}}, false},
+    SLayoutCase{"OutsideAndInvertedDropped", {0, 0, 800, 600},
+                {{900, 0, 1200, 600}, {400, 300, 100, 600}, {0, 0, 0, 600}}, {{0, 0, 800, 600}}, false},
+    SLayoutCase{"ClientNotAtTheOrigin", {10, 20, 650, 500}, {}, {{0, 0, 640, 480}}, false},
+    SLayoutCase{"MinimisedWindow", {0, 0, 640, 0}, {{0, 0, 320, 240}}, {{0, 0, 640, 0}}, false}),
+    [](const testing::TestParamInfo<SLayoutCase>& info) { return std::string(info.param.Name); });
+
+TEST(Layout, ManyMonitorsAreBounded)
+{
+    std::vector<SViewportRect> monitors;
+    for (int i = 0; i < 10000; ++i) monitors.push_back({i, 0, i + 1, 1});
+    const SViewportLayout layout = MakeViewportLayout({0, 0, 10000, 1}, monitors);
+    EXPECT_EQ(layout.Viewports.size(), MaxViewports);
+    EXPECT_TRUE(layout.HasGaps);
+}
+
+// A headless surface whose monitors the test sets.
+class CMonitorSurface : public CSaverWindow {
+public:
+    CMonitorSurface(int width, int height) : Width(width), Height(height) {}
+
+    int Width, Height;
+    std::vector<SViewportRect> Monitors;
+    int Swaps = 0;
+    std::unique_ptr<CEglContext> Context;
+
+    SViewportRect GetClientRect() override { return {0, 0, Width, Height}; }
+    std::vector<SViewportRect> GetMonitorRects() override { return Monitors; }
+    void CreateRenderingContext() override
+    {
+        std::string error;
+        Context = CEglContext::CreateHeadless(Width, Height, error);
+        ASSERT_TRUE(Context) << error;
+        ASSERT_TRUE(Context->MakeCurrent());
+    }
+    void DeleteRenderingContext() override { Context.reset(); }
+    void SetTimer(int) override {}
+    void KillTimer() override {}
+    void SwapBuffers() override
+    {
+        ++Swaps;
+        if (Context) Context->SwapBuffers();
+    }
+};
+
+// A picture read back top-down, and what the tests look for in a part of it.
+struct SPicture {
+    int Width = 0, Height = 0;
+    std::vector<std::uint8_t> Rgba;
+
+    static SPicture Read(int width, int height) { return {width, height, ReadFrameTopDown(width, height)}; }
+    const std::uint8_t* At(int x, int y) const { return &Rgba[(static_cast<std::size_t>(y) * Width + x) * 4]; }
+    // A part of the picture (top-left origin) as a picture of its own.
+    SPicture Part(const SViewportRect& r) const
+    {
+        SPicture p{r.right - r.left, r.bottom - r.top, {}};
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) p.Rgba.insert(p.Rgba.end(), At(x, y), At(x, y) + 4);
+        return p;
+    }
+    // Pixels of the rectangle that differ from the colour.
+    int CountNot(const SViewportRect& r, std::uint8_t grey) const
+    {
+        int n = 0;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) {
+                const std::uint8_t* p = At(x, y);
+                n += p[0] != grey || p[1] != grey || p[2] != grey;
+            }
+        return n;
+    }
+    // The middle of the sun: the pixels of its green (the solar plane's grid
+    // and the status line are grey).
+    bool SunCentre(double& cx, double& cy) const
+    {
+        double sx = 0, sy = 0, n = 0;
+        for (int y = 0; y < Height; ++y)
+            for (int x = 0; x < Width; ++x) {
+                const std::uint8_t* p = At(x, y);
+                if (p[1] > p[0] + 10 && p[1] > p[2] + 10) sx += x, sy += y, n += 1;
+            }
+        if (n < 10) return false;
+        cx = sx / n;
+        cy = sy / n;
+        return true;
+    }
+    // Pixels that differ from the other picture's by more than a rounding
+    // (smooth lines are rasterised a little differently at other offsets).
+    int CountDifferent(const SPicture& other) const
+    {
+        int n = 0;
+        for (std::size_t i = 0; i + 3 < Rgba.size() && i + 3 < other.Rgba.size(); i += 4)
+            for (int k = 0; k < 3; ++k)
+                if (std::abs(Rgba[i + k] - other.Rgba[i + k]) > 8) {
+                    ++n;
+                    break;
+                }
+        return n;
+    }
+};
+
+// A single sun at the origin, nothing else drawn but the status line.
+const std::string SunAtTheOrigin =
+    "Environment Settings\r\nStarsDisplay\t0\r\nAxesDisplay\t0\r\nAxesLabelsDisplay\t0\r\n%REVERSE%"
+    "\r\nSolar Plane\r\nDisplay\t0\r\n"
+    "\r\nPlanet\r\nName\t\"Sun\"\r\nMass\t10\r\nRadius\t2\r\nLocked\t1\r\n";
+
+class Viewports : public testing::Test {
+protected:
+    Viewports() : m_store("ZELMORA_SETTINGS_FILE", m_folder / "settings"), m_data("XDG_DATA_HOME", m_folder / "data")
+    {
+        CreateGlobals();
+        g_Document->Renderer.Environment.SetGlyphRasteriser(MakeSystemGlyphRasteriser());
+        SystemIndex = 1;
+        FramesShown = 0;
+        g_SettingsOverrides = {};
+        g_SettingsOverrides.Folder = m_folder.Path();
+    }
+    ~Viewports() override
+    {
+        if (g_Document && m_surface) ScreenSaverProc(*m_surface, ESaverMessage::Destroy);
+        ReleaseGlobals();
+        g_SettingsOverrides = {};
+    }
+
+    void Start(int width, int height, std::vector<SViewportRect> monitors, bool reverse = false)
+    {
+        std::string system = SunAtTheOrigin;
+        system.replace(system.find("%REVERSE%"), 9, reverse ? "ReverseBackground\t1\r\n" : "");
+        m_folder.WriteFile("sun.zlm", system);
+        m_surface = std::make_unique<CMonitorSurface>(width, height);
+        m_surface->Monitors = std::move(monitors);
+        ScreenSaverProc(*m_surface, ESaverMessage::Create);
+        ASSERT_NE(m_surface->Context, nullptr);
+    }
+
+    // The same state drawn alone into a window the size of the viewport (at
+    // the bottom-left of the same surface), as a single monitor shows it.
+    SPicture SingleWindowFrame(const SViewportRect& viewport)
+    {
+        CSceneRenderer& renderer = g_Document->Renderer;
+        const SViewportRect saved = renderer.GetViewportRect();
+        const int w = viewport.right - viewport.left, h = viewport.bottom - viewport.top;
+        renderer.SetViewportRect({0, 0, w, h});
+        renderer.RenderFrame(g_Document->ViewControls.ViewPosition, StatusText);
+        renderer.SetViewportRect(saved);
+        const SPicture all = SPicture::Read(m_surface->Width, m_surface->Height);
+        return all.Part({0, m_surface->Height - h, w, m_surface->Height});
+    }
+
+    CTempFolder m_folder;
+    CScopedEnvironment m_store;
+    CScopedEnvironment m_data;
+    std::unique_ptr<CMonitorSurface> m_surface;
+};
+
+struct SMonitorCase {
+    const char* Name;
+    int Width, Height;
+    std::vector<SViewportRect> Monitors;
+};
+class EveryMonitor : public Viewports, public testing::WithParamInterface<SMonitorCase> {};
+
+TEST_P(EveryMonitor, ShowsTheWholeSystemAsASingleWindowWould)
+{
+    const SMonitorCase& c = GetParam();
+    Start(c.Width, c.Height, c.Monitors);
+    ScreenSaverProc(*m_surface, ESaverMessage::Timer);
+    const SPicture frame = SPicture::Read(c.Width, c.Height);
+
+    for (const SViewportRect& monitor : c.Monitors) {
+        SCOPED_TRACE(testing::Message() << monitor);
+        const SPicture part = frame.Part(monitor);
+        // The sun in the middle of the monitor.
+        double cx = 0, cy = 0;
+        ASSERT_TRUE(part.SunCentre(cx, cy));
+        EXPECT_NEAR(cx, (part.Width - 1) / 2.0, 1.0);  // pixel indices: the middle of W is (W - 1) / 2
+        EXPECT_NEAR(cy, (part.Height - 1) / 2.0, 1.0);
+        // The status line at the monitor's own bottom-left.
+        EXPECT_GT(part.CountNot({0, part.Height - 12, 60, part.Height}, 0), 20);
+        // The frame of a window of that size, up to rounding.
+        const SPicture single = SingleWindowFrame(monitor);
+        ASSERT_EQ(single.Rgba.size(), part.Rgba.size());
+        EXPECT_LE(part.CountDifferent(single), part.Width * part.Height / 200);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, EveryMonitor, testing::Values(
+    SMonitorCase{"TwoEqual", 256, 96, {{0, 0, 128, 96}, {128, 0, 256, 96}}},
+    SMonitorCase{"Unequal", 256, 120, {{0, 0, 160, 120}, {160, 24, 256, 96}}},
+    SMonitorCase{"Stacked", 160, 200, {{0, 0, 160, 90}, {16, 90, 144, 200}}},
+    SMonitorCase{"Three", 300, 80, {{0, 0, 100, 80}, {100, 0, 200, 80}, {200, 0, 300, 80}}}),
+    [](const testing::TestParamInfo<SMonitorCase>& info) { return std::string(info.param.Name); });
+
+TEST_F(Viewports, OutsideEveryMonitorStaysBlackOnAWhiteBackground)
+{
+    Start(256, 120, {{0, 0, 160, 120}, {160, 24, 256, 96}}, true);
+    ScreenSaverProc(*m_surface, ESaverMessage::Timer);
+    const SPicture frame = SPicture::Read(256, 120);
+    EXPECT_EQ(frame.CountNot({160, 0, 256, 24}, 0), 0);
+    EXPECT_EQ(frame.CountNot({160, 96, 256, 120}, 0), 0);
+    // The monitors themselves are white where nothing is drawn.
+    EXPECT_EQ(frame.At(150, 5)[0], 255);
+    EXPECT_EQ(frame.At(250, 30)[0], 255);
+}
+
+TEST_F(Viewports, WhiteBackgroundsOfTiledAndOverlappingMonitors)
+{
+    // Tiled: the surface is cleared once, to white. Overlapping: the second
+    // monitor's frame clears its own rectangle over the first's.
+    for (const std::vector<SViewportRect>& monitors :
+         {std::vector<SViewportRect>{{0, 0, 128, 96}, {128, 0, 256, 96}},
+          std::vector<SViewportRect>{{0, 0, 160, 96}, {96, 0, 256, 96}}}) {
+        Start(256, 96, monitors, true);
+        ScreenSaverProc(*m_surface, ESaverMessage::Timer);
+        const SPicture frame = SPicture::Read(256, 96);
+        for (const SViewportRect& monitor : monitors) {
+            SCOPED_TRACE(testing::Message() << monitor);
+            // The top rows are background only: white.
+            EXPECT_EQ(frame.CountNot({monitor.left, 0, monitor.right, 8}, 255), 0);
+        }
+        // The second sun is whole: the first frame's sun is cleared away.
+        double cx = 0, cy = 0;
+        ASSERT_TRUE(frame.Part(monitors[1]).SunCentre(cx, cy));
+        EXPECT_NEAR(cx, (monitors[1].right - monitors[1].left - 1) / 2.0, 1.0);
+        ScreenSaverProc(*m_surface, ESaverMessage::Destroy);
+        ReleaseGlobals();
+        CreateGlobals();
+        g_Document->Renderer.Environment.SetGlyphRasteriser(MakeSystemGlyphRasteriser());
+        SystemIndex = 1;
+        FramesShown = 0;
+    }
+}
+
+TEST_F(Viewports, OneStepPerTickHoweverManyMonitors)
+{
+    Start(300, 80, {{0, 0, 100, 80}, {100, 0, 200, 80}, {200, 0, 300, 80}});
+    for (int tick = 1; tick <= 3; ++tick) {
+        ScreenSaverProc(*m_surface, ESaverMessage::Timer);
+        EXPECT_EQ(g_Document->Engine.StepCount, tick);
+        EXPECT_EQ(FramesShown, tick);
+        EXPECT_EQ(m_surface->Swaps, tick);
+    }
+    // Between frames the renderer holds the whole window.
+    EXPECT_EQ(g_Document->Renderer.GetViewportRect(), (SViewportRect{0, 0, 300, 80}));
+}
+
+TEST_F(Viewports, AChangeOfMonitorsIsFollowed)
+{
+    Start(256, 96, {{0, 0, 128, 96}, {128, 0, 256, 96}});
+    ScreenSaverProc(*m_surface, ESaverMessage::Timer);
+    ASSERT_EQ(ViewportLayout.Viewports.size(), 2u);
+
+    // One monitor unplugged: the other now spans the whole window.
+    m_surface->Monitors = {{0, 0, 256, 96}};
+    ScreenSaverProc(*m_surface, ESaverMessage::DisplayChange);
+    ASSERT_EQ(ViewportLayout.Viewports.size(), 1u);
+    ScreenSaverProc(*m_surface, ESaverMessage::Timer);
+    double cx = 0, cy = 0;
+    ASSERT_TRUE(SPicture::Read(256, 96).SunCentre(cx, cy));
+    EXPECT_NEAR(cx, 127.5, 1.0);
+    EXPECT_NEAR(cy, 47.5, 1.0);
+
+    // A new arrangement of two, one smaller, with a gap.
+    m_surface->Monitors = {{0, 0, 96, 72}, {96, 0, 256, 96}};
+    ScreenSaverProc(*m_surface, ESaverMessage::DisplayChange);
+    ScreenSaverProc(*m_surface, ESaverMessage::Timer);
+    const SPicture frame = SPicture::Read(256, 96);
+    for (const SViewportRect& monitor : m_surface->Monitors) {
+        SCOPED_TRACE(testing::Message() << monitor);
+        const SPicture part = frame.Part(monitor);
+        ASSERT_TRUE(part.SunCentre(cx, cy));
+        EXPECT_NEAR(cx, (part.Width - 1) / 2.0, 1.0);  // pixel indices: the middle of W is (W - 1) / 2
+        EXPECT_NEAR(cy, (part.Height - 1) / 2.0, 1.0);
+    }
+    EXPECT_EQ(frame.CountNot({0, 72, 96, 96}, 0), 0);
+}
+
+}  // namespace
