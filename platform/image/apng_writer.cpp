@@ -1,11 +1,12 @@
-// Animated PNG chunks around zlib's compression.
+// Animated PNG chunks around the platform's PNG compression.
 #include "platform/image/apng_writer.h"
 
-#include <zlib.h>
-
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
+
+#include "platform/image/png_image_data.h"
 
 namespace {
 
@@ -37,6 +38,23 @@ void PutU16(std::vector<std::uint8_t>& out, std::uint16_t v)
 {
     out.push_back(static_cast<std::uint8_t>(v >> 8));
     out.push_back(static_cast<std::uint8_t>(v));
+}
+
+// The CRC-32 that closes every PNG chunk (polynomial 0xEDB88320, reflected).
+std::uint32_t ChunkCrc(const std::uint8_t* data, std::size_t size)
+{
+    static const auto table = [] {
+        std::array<std::uint32_t, 256> t{};
+        for (std::uint32_t n = 0; n < 256; ++n) {
+            std::uint32_t c = n;
+            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[n] = c;
+        }
+        return t;
+    }();
+    std::uint32_t c = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < size; ++i) c = table[(c ^ data[i]) & 0xFF] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
 }
 
 }  // namespace
@@ -143,8 +161,7 @@ bool CApngWriter::WriteChunk(const char type[4], const std::vector<std::uint8_t>
     PutU32(chunk, static_cast<std::uint32_t>(data.size()));
     chunk.insert(chunk.end(), type, type + 4);
     chunk.insert(chunk.end(), data.begin(), data.end());
-    const uLong crc = crc32(crc32(0L, Z_NULL, 0), chunk.data() + 4, static_cast<uInt>(chunk.size() - 4));
-    PutU32(chunk, static_cast<std::uint32_t>(crc));
+    PutU32(chunk, ChunkCrc(chunk.data() + 4, chunk.size() - 4));
     if (m_file == nullptr || std::fwrite(chunk.data(), 1, chunk.size(), m_file) != chunk.size()) {
         error = "cannot write " + m_path;
         return false;
@@ -207,33 +224,26 @@ bool CApngWriter::WriteFrameData(bool first, int x, int y, int w, int h, std::st
     control.push_back(first ? 0 : 1);  // blend: the first replaces, later ones go over
     if (!WriteChunk("fcTL", control, error)) return false;
 
-    // Rows of filter type 0 (none) followed by the indices; unchanged pixels
-    // of later frames are transparent, which compresses to almost nothing.
-    std::vector<std::uint8_t> raw;
-    raw.reserve(static_cast<std::size_t>(h) * (static_cast<std::size_t>(w) + 1));
+    // The rectangle's indices; unchanged pixels of later frames are
+    // transparent, which compresses to almost nothing.
+    std::vector<std::uint8_t> indices;
+    indices.reserve(static_cast<std::size_t>(h) * static_cast<std::size_t>(w));
     for (int row = y; row < y + h; ++row) {
-        raw.push_back(0);
         const std::size_t start = static_cast<std::size_t>(row) * static_cast<std::size_t>(m_width);
         for (int col = x; col < x + w; ++col) {
             const std::uint8_t index = m_current[start + col];
-            raw.push_back(!first && index == m_previous[start + col] ? ApngTransparentIndex : index);
+            indices.push_back(!first && index == m_previous[start + col] ? ApngTransparentIndex : index);
         }
     }
-    uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
-    std::vector<std::uint8_t> packed(packedSize + 4);
-    std::uint8_t* target = packed.data() + (first ? 0 : 4);
-    if (compress2(target, &packedSize, raw.data(), static_cast<uLong>(raw.size()), 9) != Z_OK) {
-        error = "cannot compress a frame";
-        return false;
-    }
-    if (first) {
-        packed.resize(packedSize);
-        return WriteChunk("IDAT", packed, error);
-    }
-    packed.resize(packedSize + 4);
+    std::vector<std::uint8_t> packed;
+    if (!PackPaletteImageData(indices, w, h, packed, error)) return false;
+    if (first) return WriteChunk("IDAT", packed, error);
     const std::uint32_t sequence = m_sequence++;
-    for (int i = 0; i < 4; ++i) packed[i] = static_cast<std::uint8_t>(sequence >> (24 - 8 * i));
-    return WriteChunk("fdAT", packed, error);
+    std::vector<std::uint8_t> data;
+    data.reserve(packed.size() + 4);
+    PutU32(data, sequence);
+    data.insert(data.end(), packed.begin(), packed.end());
+    return WriteChunk("fdAT", data, error);
 }
 
 bool CApngWriter::Finish(std::string& error)

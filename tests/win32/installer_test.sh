@@ -256,13 +256,19 @@ normalize_to_file() {
     cmp "$work/linux.zlm" "$work/windows.zlm"
 }
 check "zlm.exe normalize -o writes the same file" normalize_to_file
-render_says_so() {
+view_says_so() {
   local message
-  message=$(wine "$prog/zlm.exe" render "Z:${gallery[0]}" 2>&1 >/dev/null)
+  message=$(wine "$prog/zlm.exe" view "Z:${gallery[0]}" 2>&1 >/dev/null)
   local rc=$?
-  [ $rc -ne 0 ] && is "$(tr -d '\r' <<<"$message")" "zlm render is not available on Windows"
+  [ $rc -ne 0 ] && is "$(tr -d '\r' <<<"$message")" "zlm view is not available on Windows"
 }
-check "zlm.exe render says it is not available" render_says_so
+check "zlm.exe view says it is not available" view_says_so
+# render_test.sh compares the pictures; here the installed zlm.exe draws one.
+render_writes_png() {
+  wine "$prog/zlm.exe" render "Z:${gallery[0]}" --size 160x120 -o "Z:$work/installed.png" >/dev/null 2>&1 &&
+    [ "$(head -c 8 "$work/installed.png" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ]
+}
+check "the installed zlm.exe render writes a PNG" render_writes_png
 
 echo "== a signed upgrade over a running saver"
 # The newer version: the build's Zelmora.scr with a section of its own that

@@ -2,7 +2,9 @@
 //                  [--frames N [--every K]]:
 // loads a system as the saver takes it up, runs N engine steps (each with
 // the reference-frame update), draws one frame headless exactly as the saver
-// draws it and writes it as a PNG. The status line shows "Simulation Step: N
+// draws it and writes it as a PNG. Where it draws and which fonts it uses
+// are the platform's (render_surface.h); everything else is the same on
+// Linux and Windows. The status line shows "Simulation Step: N
 // of M" with M for the saver's default of 5000 frames per system.
 //
 // With --frames, the picture is an animated PNG of that many frames that
@@ -19,14 +21,12 @@
 #include "engine/simulation_engine.h"
 #include "files/system_file.h"
 #include "model/system_document.h"
-#include "platform/fonts/font_glyphs.h"
-#include "platform/gl/allocator_tuning.h"
-#include "platform/gl/egl_context.h"
 #include "platform/gl/frame_capture.h"
 #include "platform/image/apng_writer.h"
 #include "platform/image/png_writer.h"
 #include "render/scene_renderer.h"
 #include "tools/zlm/commands.h"
+#include "tools/zlm/render_surface.h"
 
 namespace {
 
@@ -58,7 +58,12 @@ bool ParseSize(const std::string& text, int& width, int& height)
 // FILE's name with ".png" in place of its extension, in the current folder.
 std::string DefaultOutput(const std::string& input)
 {
-    std::string name = input.substr(input.find_last_of('/') + 1);
+#ifdef _WIN32
+    const char* separators = "/\\:";
+#else
+    const char* separators = "/";
+#endif
+    std::string name = input.substr(input.find_last_of(separators) + 1);
     const std::size_t dot = name.find_last_of('.');
     if (dot != std::string::npos && dot > 0) name.resize(dot);
     return (name.empty() ? std::string("frame") : name) + ".png";
@@ -119,12 +124,10 @@ int RunRender(const CArguments& args)
     if (input.empty()) return UsageError("render", "no file given");
     if (output.empty()) output = DefaultOutput(input);
 
-    TuneAllocatorForRendering();
     std::string error;
-    const std::unique_ptr<CEglContext> context = CEglContext::CreateHeadless(width, height, error);
-    if (!context || !context->MakeCurrent()) {
-        std::cerr << "zlm render: no OpenGL to draw with: " << (error.empty() ? "cannot bind the context" : error)
-                  << '\n';
+    const std::unique_ptr<CRenderSurface> surface = CreateRenderSurface(width, height, error);
+    if (!surface) {
+        std::cerr << "zlm render: no OpenGL to draw with: " << error << '\n';
         return ExitFailure;
     }
 
@@ -133,7 +136,7 @@ int RunRender(const CArguments& args)
     CSimulationEngine engine(document.SimulationSettings, document.DrawingSettings, document.Planets,
                              document.TestParticleSets);
     CSceneRenderer renderer(document, engine);
-    renderer.Environment.SetGlyphRasteriser(MakeSystemGlyphRasteriser());
+    renderer.Environment.SetGlyphRasteriser(MakeRenderGlyphRasteriser());
     renderer.SetViewportRect({0, 0, width, height});
     if (!ReadSystemFile(serializer, input, error)) {
         std::cerr << "zlm render: " << error << '\n';

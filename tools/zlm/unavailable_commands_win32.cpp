@@ -1,6 +1,6 @@
-// The drawing commands on Windows. zlm render and zlm view draw through EGL
-// and write PNG files with libpng, which the Windows build does not have;
-// they say so plainly instead of "unknown command", and fail.
+// The commands zlm.exe does not have yet. zlm view plays a system in an X11
+// window; on Windows it says so plainly instead of "unknown command", and
+// fails.
 #include <iostream>
 
 #include "tools/zlm/commands.h"
@@ -14,7 +14,5 @@ int Unavailable(const char* name)
 }
 
 }  // namespace
-
-int RunRenderUnavailable(const CArguments&) { return Unavailable("render"); }
 
 int RunViewUnavailable(const CArguments&) { return Unavailable("view"); }
