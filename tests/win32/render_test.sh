@@ -106,8 +106,8 @@ echo "     $stars pixels differ with the stars on"
 check "zlm.exe draws the star field" test "${stars:-0}" -gt 20
 
 # 2. Animations: frame count, loop, pace and every frame.
-for spec in "binary-star 6 3" "galaxies 4 7" "rubber-sheet 5 2"; do
-  read -r name frames every <<<"$spec"
+for animation in "binary-star 6 3" "galaxies 4 7" "rubber-sheet 5 2"; do
+  read -r name frames every <<<"$animation"
   "$linux_zlm" render "gallery/$name.zlm" --steps 20 --size 240x180 --frames "$frames" --every "$every" \
     -o "$name-anim-linux.png" 2>/dev/null
   wine_zlm render "gallery/$name.zlm" --steps 20 --size 240x180 --frames "$frames" --every "$every" \

@@ -26,8 +26,8 @@ def main():
     if png:
         write_png(image, png)
     ok = True
-    for spec in args[1:]:
-        w, h, x0, y0 = (int(v) for v in re.fullmatch(r"(\d+)x(\d+)\+(\d+)\+(\d+)", spec).groups())
+    for geometry in args[1:]:
+        w, h, x0, y0 = (int(v) for v in re.fullmatch(r"(\d+)x(\d+)\+(\d+)\+(\d+)", geometry).groups())
         sx = sy = n = 0
         for y in range(y0, min(y0 + h, image[1]), 1):
             for x in range(x0, min(x0 + w, image[0])):
@@ -39,12 +39,12 @@ def main():
         lit = sum(1 for y in range(y0 + h - 14, y0 + h) for x in range(x0, x0 + 120)
                   if y < image[1] and x < image[0] and max(pixel(image, x, y)) > 40)
         if n < 20:
-            print(f"{spec}: no sun; status {lit}")
+            print(f"{geometry}: no sun; status {lit}")
             ok = False
             continue
         dx, dy = sx / n - (w - 1) / 2, sy / n - (h - 1) / 2
         good = abs(dx) <= 2 and abs(dy) <= 2 and lit > 20
-        print(f"{spec}: sun off the middle by {dx:+.1f},{dy:+.1f}; status {lit} {'ok' if good else 'WRONG'}")
+        print(f"{geometry}: sun off the middle by {dx:+.1f},{dy:+.1f}; status {lit} {'ok' if good else 'WRONG'}")
         ok = ok and good
     sys.exit(0 if ok else 1)
 
