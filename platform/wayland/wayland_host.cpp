@@ -2,6 +2,7 @@
 #include "platform/wayland/wayland_host.h"
 
 #include "platform/gl/allocator_tuning.h"
+#include "platform/posix/ending_signals.h"
 #include "platform/wayland/wayland_gl_context.h"
 #include "saver/frame_driver.h"
 #include "saver/input_ending.h"
@@ -23,7 +24,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,27 +39,6 @@ using Clock = std::chrono::steady_clock;
 constexpr std::chrono::seconds HeapTrimPeriod{10};
 // How long the compositor may take to configure the first surfaces.
 constexpr std::chrono::seconds ConfigureTimeout{10};
-
-volatile std::sig_atomic_t g_Signalled = 0;
-int g_SignalPipe[2] = {-1, -1};
-
-void OnSignal(int)
-{
-    g_Signalled = 1;
-    const char byte = 1;
-    if (write(g_SignalPipe[1], &byte, 1) < 0) {
-        // The flag alone still ends the loop at the next wake-up.
-    }
-}
-
-void InstallSignalHandlers()
-{
-    if (pipe(g_SignalPipe) != 0) g_SignalPipe[0] = g_SignalPipe[1] = -1;
-    struct sigaction action {};
-    action.sa_handler = OnSignal;
-    sigemptyset(&action.sa_mask);
-    for (int s : {SIGTERM, SIGINT, SIGHUP}) sigaction(s, &action, nullptr);
-}
 
 class CHost;
 
@@ -689,19 +668,14 @@ bool CHost::Dispatch(int timeoutMilliseconds)
         wl_display_cancel_read(m_display);
         return false;
     }
-    pollfd fds[2] = {{wl_display_get_fd(m_display), POLLIN, 0}, {g_SignalPipe[0], POLLIN, 0}};
-    poll(fds, g_SignalPipe[0] >= 0 ? 2 : 1, timeoutMilliseconds);
+    pollfd fds[2] = {{wl_display_get_fd(m_display), POLLIN, 0}, {EndingSignalDescriptor(), POLLIN, 0}};
+    poll(fds, EndingSignalDescriptor() >= 0 ? 2 : 1, timeoutMilliseconds);
     if (fds[0].revents & POLLIN) {
         if (wl_display_read_events(m_display) < 0) return false;
     } else {
         wl_display_cancel_read(m_display);
     }
-    if (fds[1].revents & POLLIN) {
-        char buffer[16];
-        if (read(g_SignalPipe[0], buffer, sizeof buffer) < 0) {
-            // Nothing to do: the flag is what counts.
-        }
-    }
+    if (fds[1].revents & POLLIN) DrainEndingSignals();
     if (wl_display_dispatch_pending(m_display) < 0) return false;
     return !(fds[0].revents & (POLLERR | POLLHUP)) && wl_display_get_error(m_display) == 0;
 }
@@ -717,7 +691,7 @@ bool CHost::WaitForConfigures()
             any = any || surface->Configured;
         }
         if (all) return true;
-        if (g_Signalled || m_quit) return false;
+        if (EndingSignalArrived() || m_quit) return false;
         if (Clock::now() >= deadline) return any;
         if (!Dispatch(100)) {
             m_lost = true;
@@ -730,7 +704,7 @@ bool CHost::WaitForConfigures()
 // should end now.
 bool CHost::ShouldEnd()
 {
-    if (g_Signalled) m_quit = true;
+    if (EndingSignalArrived()) m_quit = true;
     if (!m_quit && !Dispatch(0)) {
         m_lost = true;
         m_quit = true;
@@ -764,7 +738,7 @@ void CHost::Loop()
     Clock::time_point fpsStart = Clock::now();
     int fpsFrames = 0;
     Clock::time_point lastTrim = Clock::now();
-    while (!m_quit && !g_Signalled) {
+    while (!m_quit && !EndingSignalArrived()) {
         const Clock::time_point now = Clock::now();
         if (m_window.TimerOn && now >= nextTick) {
             Tick();
@@ -797,7 +771,7 @@ void CHost::Loop()
 
 int CHost::Run(bool& connected)
 {
-    InstallSignalHandlers();
+    InstallEndingSignalHandlers();
     connected = Connect();
     if (!connected) {
         const char* name = std::getenv("WAYLAND_DISPLAY");
@@ -822,7 +796,7 @@ int CHost::Run(bool& connected)
         CreateSurface(nullptr);
     }
     if (!WaitForConfigures()) {
-        if (g_Signalled) return 0;
+        if (EndingSignalArrived()) return 0;
         std::fputs(m_lost ? "zelmora: the connection to the Wayland compositor is gone\n"
                           : "zelmora: the Wayland compositor did not configure the saver's surfaces\n",
                    stderr);

@@ -4,6 +4,7 @@
 // Our headers come before Xlib's, whose macros (Status, None, Bool...) would
 // otherwise rewrite them.
 #include "platform/gl/allocator_tuning.h"
+#include "platform/posix/ending_signals.h"
 #include "platform/gl/x11_window_context.h"
 #include "platform/x11/monitors_x11.h"
 #include "platform/x11/x11_input.h"
@@ -34,27 +35,6 @@ using Clock = std::chrono::steady_clock;
 
 // How often the free pages of the heap go back to the system at the least.
 constexpr std::chrono::seconds HeapTrimPeriod{10};
-
-volatile std::sig_atomic_t g_Signalled = 0;
-int g_SignalPipe[2] = {-1, -1};
-
-void OnSignal(int)
-{
-    g_Signalled = 1;
-    const char byte = 1;
-    if (write(g_SignalPipe[1], &byte, 1) < 0) {
-        // The flag alone still ends the loop at the next wake-up.
-    }
-}
-
-void InstallSignalHandlers()
-{
-    if (pipe(g_SignalPipe) != 0) g_SignalPipe[0] = g_SignalPipe[1] = -1;
-    struct sigaction action {};
-    action.sa_handler = OnSignal;
-    sigemptyset(&action.sa_mask);
-    for (int s : {SIGTERM, SIGINT, SIGHUP}) sigaction(s, &action, nullptr);
-}
 
 // X errors (a window destroyed under us, a swap on a dead window) are
 // expected while ending; they must not end the process on their own.
@@ -486,7 +466,7 @@ Bool CHost::MatchEndingEvent(Display*, XEvent* event, XPointer hostPointer)
 // should end now. Takes only the events that end it off the queue.
 bool CHost::ShouldEnd()
 {
-    if (g_Signalled) m_quit = true;
+    if (EndingSignalArrived()) m_quit = true;
     if (m_handed && getppid() != m_parent) m_quit = true;
     XEvent event;
     if (!m_quit && XCheckIfEvent(m_display, &event, MatchEndingEvent, reinterpret_cast<XPointer>(this))) {
@@ -542,21 +522,16 @@ void CHost::Loop()
         }
         // Wake up at least once a second to notice a parent that went away.
         if (m_handed && (timeout < 0 || timeout > 1000)) timeout = 1000;
-        pollfd fds[2] = {{xfd, POLLIN, 0}, {g_SignalPipe[0], POLLIN, 0}};
-        poll(fds, g_SignalPipe[0] >= 0 ? 2 : 1, timeout);
-        if (fds[1].revents & POLLIN) {
-            char buffer[16];
-            if (read(g_SignalPipe[0], buffer, sizeof buffer) < 0) {
-                // Nothing to do: the flag is what counts.
-            }
-        }
+        pollfd fds[2] = {{xfd, POLLIN, 0}, {EndingSignalDescriptor(), POLLIN, 0}};
+        poll(fds, EndingSignalDescriptor() >= 0 ? 2 : 1, timeout);
+        if (fds[1].revents & POLLIN) DrainEndingSignals();
     }
 }
 
 int CHost::Run()
 {
     m_parent = getppid();
-    InstallSignalHandlers();
+    InstallEndingSignalHandlers();
     if (!OpenDisplay()) return 1;
     if (!SetUpWindow()) return m_otherSaverRaised ? 0 : 1;
     if (m_handed) prctl(PR_SET_PDEATHSIG, SIGTERM);
