@@ -1,9 +1,10 @@
 // GLX window contexts (GLX 1.3 frame buffer configurations).
 #include "platform/gl/glx_context.h"
 
+#include "platform/gl/extension_list.h"
+
 #include <GL/glx.h>
 
-#include <cstring>
 
 #include "platform/gl/window_config_choice.h"
 
@@ -25,15 +26,7 @@ bool HasGlx13(Display* display)
 
 bool HasExtension(Display* display, const char* name)
 {
-    const char* list = glXQueryExtensionsString(display, DefaultScreen(display));
-    if (list == nullptr) return false;
-    const std::size_t length = std::strlen(name);
-    for (const char* p = list; (p = std::strstr(p, name)) != nullptr; p += length) {
-        const bool startOk = p == list || p[-1] == ' ';
-        const bool endOk = p[length] == '\0' || p[length] == ' ';
-        if (startOk && endOk) return true;
-    }
-    return false;
+    return ExtensionListHas(glXQueryExtensionsString(display, DefaultScreen(display)), name);
 }
 
 // The window configuration for a visual: RGB 8 bits each, a 24-bit depth

@@ -1,25 +1,13 @@
 // Pixel format, WGL context and swap interval.
 #include "platform/win32/wgl_context_win32.h"
 
-#include <cstring>
+#include "platform/gl/extension_list.h"
 
 namespace {
 
 // WGL_EXT_swap_control and WGL_EXT_extensions_string, looked up at run time.
 using SwapIntervalFunction = BOOL(WINAPI*)(int);
 using ExtensionsStringFunction = const char*(WINAPI*)();
-
-bool HasExtension(const char* list, const char* name)
-{
-    if (!list) return false;
-    const std::size_t length = std::strlen(name);
-    for (const char* at = std::strstr(list, name); at; at = std::strstr(at + 1, name)) {
-        const bool startsWord = at == list || at[-1] == ' ';
-        const bool endsWord = at[length] == ' ' || at[length] == '\0';
-        if (startsWord && endsWord) return true;
-    }
-    return false;
-}
 
 template <typename Function>
 Function LookUp(const char* name)
@@ -94,7 +82,7 @@ bool CWglContext::Create(HDC dc)
     // One frame per display refresh at most, where the driver lets us ask.
     const auto extensions = LookUp<ExtensionsStringFunction>("wglGetExtensionsStringEXT");
     const auto swapInterval = LookUp<SwapIntervalFunction>("wglSwapIntervalEXT");
-    m_synchronised = extensions && swapInterval && HasExtension(extensions(), "WGL_EXT_swap_control") &&
+    m_synchronised = extensions && swapInterval && ExtensionListHas(extensions(), "WGL_EXT_swap_control") &&
                      swapInterval(1);
     return true;
 }
