@@ -11,7 +11,7 @@
 // scale changes are followed.
 #pragma once
 
-#include "platform/x11/command_line.h"
+#include "platform/posix/command_line.h"
 
 // Runs the saver in Window or FullScreen mode on the Wayland display named
 // by WAYLAND_DISPLAY until it ends. The saver's globals must exist. Returns

@@ -10,7 +10,7 @@
 #include "platform/gl/allocator_tuning.h"
 #include "platform/gtk/configure_dialog_gtk.h"
 #include "platform/wayland/wayland_host.h"
-#include "platform/x11/command_line.h"
+#include "platform/posix/command_line.h"
 #include "platform/x11/saver_host.h"
 #include "saver/saver_settings.h"
 #include "saver/saver_state.h"

@@ -14,7 +14,7 @@
 // when it is closed. Size changes of any window are followed.
 #pragma once
 
-#include "platform/x11/command_line.h"
+#include "platform/posix/command_line.h"
 
 // Runs the saver in the mode of the command line (not Configure, Password or
 // the usage modes) until it ends. The saver's globals must exist. Returns the

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/x11/command_line.h"
+#include "platform/posix/command_line.h"
 #include "saver/saver_settings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

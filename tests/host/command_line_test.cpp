@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/x11/command_line.h"
+#include "platform/posix/command_line.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // back end has no input devices, so the seat's cases are the rule's.
 #include <gtest/gtest.h>
 
-#include "platform/x11/command_line.h"
+#include "platform/posix/command_line.h"
 #include "platform/x11/x11_input.h"
 #include "saver/input_ending.h"
 

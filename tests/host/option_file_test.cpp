@@ -6,7 +6,7 @@
 #include <regex>
 #include <sstream>
 
-#include "platform/x11/command_line.h"
+#include "platform/posix/command_line.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Parsing the saver's command line.
-#include "platform/x11/command_line.h"
+#include "platform/posix/command_line.h"
 
 #include <cctype>
 #include <cerrno>
