@@ -42,6 +42,7 @@ struct SPromise {
 
 // clang-format off
 const SPromise Promises[] = {
+    {"arrows",           1.0,   0.37, 0.6},
     {"billiards",        1.0,   0.5,  0.55},
     {"binary-star",      1.0,   0.35, 0.6},
     {"circumbinary",     1.0,   0.32, 0.55},
@@ -60,6 +61,9 @@ const SPromise Promises[] = {
     {"galaxies",         0.35,  0.3,  0.9},
     {"from-the-sun",     0.125, 0.55, 0.85},
     {"inner-planets",    1.0,   0.37, 0.6},
+    // Following the planet: it and its moons are always in view, close
+    // together; the sun comes round into the picture once an orbit.
+    {"moon-watch",       0.75,  0.15, 0.95},
     {"negative-pair",    1.0,   0.5,  0.5},
     {"pinched-grid",     1.0,   0.2,  0.6},   // the grids fill the picture
     {"pythagorean-triple", 1.0, 0.6, 0.75},
