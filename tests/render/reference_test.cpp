@@ -1,22 +1,27 @@
 // The picture stays the picture: every gallery system (a copy kept with the
 // references in tests/render/reference/systems/, so that work on the gallery
-// does not move them) drawn after a few
-// step counts, filled and in wireframe, with the rotating reference frame as
-// the file sets it and turned the other way, compared pixel by pixel with
-// reference frames stored in tests/render/reference/. Only the few pixels
-// whose coverage or colour rounding moves may differ.
+// does not move them) is drawn in the variants its row of the table below
+// names and compared pixel by pixel with the frames stored in
+// tests/render/reference/. Mesa draws these frames the same on every run, so
+// almost nothing may differ: a few edge pixels whose coverage rounding moves,
+// never a tint of the whole picture or a change of light.
 //
 // The references are regenerated (after a change that is meant to change
-// the picture) with
-//   ZELMORA_WRITE_RENDER_REFERENCE=1 build/tests/render/render_tests --gtest_filter='ReferenceFrames*'
-// which writes the PNG files into the source tree.
+// the picture, or for a new system) with
+//   ZELMORA_WRITE_RENDER_REFERENCE=1 build/tests/render/render_tests --gtest_filter='reference/*'
+// which writes the PNG files into the source tree; look at every one before
+// committing it. ZELMORA_REPORT_RENDER_DIFFERENCES=1 prints what differs.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -32,40 +37,131 @@ namespace {
 
 constexpr int FrameWidth = 320;
 constexpr int FrameHeight = 240;
+constexpr int FramePixels = FrameWidth * FrameHeight;
 
-// A channel may move this much without the pixel counting as changed.
-constexpr int ChannelTolerance = 24;
-// Changed pixels allowed per frame: edge pixels whose coverage rounding
-// decides (a moved sphere outline or a missing ring band costs hundreds).
-constexpr int AllowedChangedPixels = 16;
+// The verdict. A large change: some channel moves by more than
+// LargeChannelChange; only a few such pixels (a moved sphere outline or a
+// missing ring band costs hundreds) may appear. A small change: any pixel
+// that differs at all; a tint or a change of light touches every lit pixel,
+// thousands of them, while Mesa redraws the same frame exactly (measured: 0
+// pixels differ between runs, threads or vector widths), so the bounds
+// leave room only for a few pixels of coverage rounding.
+constexpr int LargeChannelChange = 24;
+constexpr int AllowedLargeChanges = 16;
+constexpr int AllowedDifferingPixels = FramePixels / 1000;  // 76 pixels, 0.1 %
+constexpr double AllowedMeanDifference = 0.05;               // levels per channel, over the whole frame
+
+struct SDifference {
+    int Large = 0;          // pixels with a channel change above LargeChannelChange
+    int Differing = 0;      // pixels that differ at all
+    int Largest = 0;        // the largest channel change
+    double Mean = 0.0;      // mean absolute channel change (red, green, blue) over every pixel
+};
+
+SDifference Compare(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b)
+{
+    SDifference d;
+    long long sum = 0;
+    for (std::size_t i = 0; i + 3 < a.size() && i + 3 < b.size(); i += 4) {
+        int worst = 0;
+        for (int k = 0; k < 3; ++k) {
+            const int change = std::abs(a[i + k] - b[i + k]);
+            worst = std::max(worst, change);
+            sum += change;
+        }
+        d.Largest = std::max(d.Largest, worst);
+        if (worst > LargeChannelChange) ++d.Large;
+        if (worst > 0) ++d.Differing;
+    }
+    d.Mean = static_cast<double>(sum) / (3.0 * FramePixels);
+    return d;
+}
+
+// Empty when the drawing passes as its reference; else why not.
+std::string Verdict(const SDifference& d)
+{
+    std::string why;
+    if (d.Large > AllowedLargeChanges)
+        why += std::to_string(d.Large) + " pixels changed by more than " + std::to_string(LargeChannelChange) +
+               " levels; ";
+    if (d.Differing > AllowedDifferingPixels) why += std::to_string(d.Differing) + " pixels differ; ";
+    if (d.Mean > AllowedMeanDifference) why += "mean difference " + std::to_string(d.Mean) + " levels; ";
+    return why;
+}
 
 enum class EVariant { Filled, Wireframe, OtherFrame };
 
-struct SReferenceCase {
+// The kinds of reference, and why each exists.
+struct SVariantKind {
+    unsigned Bit;
     int Steps;
     EVariant Variant;
     const char* Suffix;
+    const char* Why;
 };
 
-constexpr SReferenceCase Cases[] = {
-    {120, EVariant::Filled, "s120"},
-    {600, EVariant::Filled, "s600"},
-    {120, EVariant::Wireframe, "s120-wire"},
-    {600, EVariant::OtherFrame, "s600-frame"},
+constexpr unsigned Early = 1, Later = 2, Wire = 4, Frame = 8;
+
+constexpr SVariantKind Kinds[] = {
+    {Early, 120, EVariant::Filled, "s120", "the opening: bodies, lights, planes and fields before trails grow"},
+    {Later, 600, EVariant::Filled, "s600", "later: long fading trails, merges, warped planes, fields that moved"},
+    {Wire, 120, EVariant::Wireframe, "s120-wire", "spheres, rings, arrows and planes drawn as GLU lines"},
+    {Frame, 600, EVariant::OtherFrame, "s600-frame",
+     "the rotating reference frame the other way; it turns only with three bodies or more"},
 };
 
-std::vector<std::filesystem::path> GallerySystems()
+// Which kinds each gallery system keeps: only those that draw something the
+// system's other kinds do not (ReferenceFrames.VariantsOfASystemDiffer holds
+// them to it).
+struct SSystemReferences {
+    const char* System;
+    unsigned Kinds;
+};
+
+// clang-format off
+const SSystemReferences Systems[] = {
+    {"arrows",             Early | Later | Wire | Frame},
+    {"billiards",          Early | Later | Wire | Frame},
+    {"binary-star",        Early | Later | Wire | Frame},
+    {"circumbinary",       Early | Later | Wire | Frame},
+    {"cluster-merge",      Early | Later | Wire | Frame},
+    {"comet-ride",         Early | Later | Wire | Frame},
+    {"double-double",      Early | Later | Wire | Frame},
+    {"equipotentials",     Early | Later | Wire},          // two bodies: no frame turns
+    {"field-directions",   Early | Later | Wire | Frame},
+    {"field-lines",        Early | Wire | Frame},          // its bodies are held still
+    {"field-strengths",    Early | Later | Wire | Frame},
+    {"figure-eight",       Early | Later | Wire | Frame},
+    {"from-the-sun",       Early | Later | Wire | Frame},
+    {"galaxies",           Early | Later | Wire | Frame},
+    {"inner-planets",      Early | Later | Wire | Frame},
+    {"moon-watch",         Early | Later | Wire | Frame},
+    {"negative-pair",      Early | Later | Wire | Frame},
+    {"pinched-grid",       Early | Later | Wire | Frame},
+    {"pythagorean-triple", Early | Later | Wire | Frame},
+    {"rosettes",           Early | Later | Wire | Frame},
+    {"rubber-sheet",       Early | Later | Wire | Frame},
+    {"shepherd-moons",     Early | Later | Wire | Frame},
+    {"spline-sheet",       Early | Later | Wire},          // two bodies: no frame turns
+    {"trojans",            Early | Later | Wire | Frame},
+};
+// clang-format on
+
+const std::filesystem::path ReferenceDir = ZELMORA_SOURCE_DIR "/tests/render/reference";
+
+std::filesystem::path SystemCopy(const std::string& system) { return ReferenceDir / "systems" / (system + ".zlm"); }
+
+std::filesystem::path ReferencePath(const std::string& system, const SVariantKind& kind)
 {
-    std::vector<std::filesystem::path> systems;
-    for (const auto& entry : std::filesystem::directory_iterator(ZELMORA_SOURCE_DIR "/tests/render/reference/systems"))
-        if (entry.path().extension() == ".zlm") systems.push_back(entry.path());
-    std::sort(systems.begin(), systems.end());
-    return systems;
+    return ReferenceDir / (system + "-" + kind.Suffix + ".png");
 }
 
-// Draws the system as the saver takes it up, after the case's steps. Stars
+// Draws the system as the saver takes it up, after the kind's steps. Stars
 // (random per run) and texts (fonts differ between machines) are left out.
-std::vector<std::uint8_t> DrawCase(const std::filesystem::path& system, const SReferenceCase& c)
+// `adjust` may change the document after it is read (the tests of the
+// verdict use it).
+std::vector<std::uint8_t> Draw(const std::filesystem::path& system, const SVariantKind& kind,
+                               const std::function<void(CSystemDocument&)>& adjust = {})
 {
     CSystemDocument document;
     CSystemSerializer serializer(document);
@@ -78,12 +174,13 @@ std::vector<std::uint8_t> DrawCase(const std::filesystem::path& system, const SR
         std::string error;
         EXPECT_TRUE(ReadSystemFile(serializer, system.string(), error)) << error;
         document.EnvironmentSettings.StarsDisplay = false;
-        if (c.Variant == EVariant::Wireframe) document.DrawingSettings.WireframeMode = true;
-        if (c.Variant == EVariant::OtherFrame)
+        if (kind.Variant == EVariant::Wireframe) document.DrawingSettings.WireframeMode = true;
+        if (kind.Variant == EVariant::OtherFrame)
             document.ViewControls.RotatedReferenceFrame = !document.ViewControls.RotatedReferenceFrame;
+        if (adjust) adjust(document);
         renderer.TakeUpSystem();
         engine.TakeUpSystem();
-        for (int i = 0; i < c.Steps; ++i) {
+        for (int i = 0; i < kind.Steps; ++i) {
             engine.Step(document.SimulationSettings.Timestep);
             renderer.UpdateReferenceFrame(false);
         }
@@ -93,63 +190,128 @@ std::vector<std::uint8_t> DrawCase(const std::filesystem::path& system, const SR
     return pixels;
 }
 
-std::filesystem::path ReferencePath(const std::filesystem::path& system, const SReferenceCase& c)
-{
-    return std::filesystem::path(ZELMORA_SOURCE_DIR "/tests/render/reference") /
-           (system.stem().string() + "-" + c.Suffix + ".png");
-}
+bool Writing() { return std::getenv("ZELMORA_WRITE_RENDER_REFERENCE") != nullptr; }
 
-struct SDifference {
-    int Changed = 0;
-    int Largest = 0;
-};
+void PrintTo(const SSystemReferences& row, std::ostream* out) { *out << row.System; }
 
-SDifference Compare(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b)
+class ReferenceFrames : public testing::TestWithParam<SSystemReferences> {};
+
+TEST_P(ReferenceFrames, DrawAsStoredAndEachVariantShowsSomethingNew)
 {
-    SDifference d;
-    for (std::size_t i = 0; i + 3 < a.size() && i + 3 < b.size(); i += 4) {
-        int worst = 0;
-        for (int k = 0; k < 3; ++k) worst = std::max(worst, std::abs(a[i + k] - b[i + k]));
-        d.Largest = std::max(d.Largest, worst);
-        if (worst > ChannelTolerance) ++d.Changed;
+    const SSystemReferences& row = GetParam();
+    CHeadlessGl gl(FrameWidth, FrameHeight);
+    ASSERT_TRUE(gl.Ok());
+    ASSERT_TRUE(std::filesystem::exists(SystemCopy(row.System))) << SystemCopy(row.System);
+    std::vector<std::pair<const char*, std::vector<std::uint8_t>>> drawings;
+    for (const SVariantKind& kind : Kinds) {
+        if ((row.Kinds & kind.Bit) == 0) continue;
+        SCOPED_TRACE(std::string(row.System) + "-" + kind.Suffix + ": " + kind.Why);
+        const std::vector<std::uint8_t> drawn = Draw(SystemCopy(row.System), kind);
+        ASSERT_EQ(drawn.size(), static_cast<std::size_t>(FramePixels) * 4);
+        for (const auto& [suffix, other] : drawings)
+            EXPECT_TRUE(drawn != other) << "draws exactly as " << row.System << "-" << suffix
+                                    << ": drop one of them from the table";
+        drawings.emplace_back(kind.Suffix, drawn);
+
+        const std::filesystem::path path = ReferencePath(row.System, kind);
+        std::string error;
+        if (Writing()) {
+            ASSERT_TRUE(WritePng(path.string(), FrameWidth, FrameHeight, drawn, error)) << error;
+            continue;
+        }
+        int width = 0, height = 0;
+        std::vector<std::uint8_t> reference;
+        ASSERT_TRUE(ReadPng(path.string(), width, height, reference, error))
+            << path << ": " << error << " (a new reference is written in the update mode, see the top of this file)";
+        ASSERT_EQ(width, FrameWidth);
+        ASSERT_EQ(height, FrameHeight);
+        const SDifference d = Compare(drawn, reference);
+        if (std::getenv("ZELMORA_REPORT_RENDER_DIFFERENCES") != nullptr)
+            std::printf("%s: %d differ, %d large, largest %d, mean %.4f\n", path.filename().c_str(), d.Differing,
+                        d.Large, d.Largest, d.Mean);
+        EXPECT_EQ(Verdict(d), "") << path.filename() << " (largest channel change " << d.Largest << ")";
     }
-    return d;
 }
 
-TEST(ReferenceFrames, EveryGallerySystemDrawsAsItsReference)
+INSTANTIATE_TEST_SUITE_P(reference, ReferenceFrames, testing::ValuesIn(Systems),
+                         [](const testing::TestParamInfo<SSystemReferences>& info) {
+                             std::string name = info.param.System;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
+// Every gallery system has its copy and its row, and every stored file
+// belongs to a row: a system added to the gallery without references, or a
+// reference left behind by a dropped variant, fails here.
+TEST(ReferenceTable, CoversTheGalleryAndEveryStoredFile)
+{
+    std::set<std::string> rows;
+    std::set<std::string> expectedFiles;
+    for (const SSystemReferences& row : Systems) {
+        rows.insert(row.System);
+        EXPECT_NE(row.Kinds, 0u) << row.System;
+        for (const SVariantKind& kind : Kinds)
+            if (row.Kinds & kind.Bit) expectedFiles.insert(ReferencePath(row.System, kind).filename().string());
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(ZELMORA_SOURCE_DIR "/systems")) {
+        if (entry.path().extension() != ".zlm") continue;
+        const std::string system = entry.path().stem().string();
+        EXPECT_EQ(rows.count(system), 1u) << system << " has no row in the reference table";
+        EXPECT_TRUE(std::filesystem::exists(SystemCopy(system))) << system << " has no copy beside its references";
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(ReferenceDir / "systems")) {
+        if (entry.path().extension() != ".zlm") continue;
+        EXPECT_EQ(rows.count(entry.path().stem().string()), 1u) << entry.path() << " has no row";
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(ReferenceDir)) {
+        if (entry.path().extension() != ".png") continue;
+        EXPECT_EQ(expectedFiles.count(entry.path().filename().string()), 1u)
+            << entry.path().filename() << " is stored but no row draws it";
+    }
+}
+
+// The verdict itself, on real drawings of a gallery system: it lets the
+// drawing pass as itself and with a few edge pixels moved, and fails a tint
+// of three levels over the whole picture and a changed light.
+TEST(ReferenceVerdict, PassesCoverageRoundingAndFailsTintsAndLights)
 {
     CHeadlessGl gl(FrameWidth, FrameHeight);
     ASSERT_TRUE(gl.Ok());
-    const bool write = std::getenv("ZELMORA_WRITE_RENDER_REFERENCE") != nullptr;
-    const auto systems = GallerySystems();
-    ASSERT_FALSE(systems.empty());
-    int compared = 0;
-    for (const auto& system : systems) {
-        for (const SReferenceCase& c : Cases) {
-            const std::vector<std::uint8_t> drawn = DrawCase(system, c);
-            const std::filesystem::path path = ReferencePath(system, c);
-            std::string error;
-            if (write) {
-                std::filesystem::create_directories(path.parent_path());
-                ASSERT_TRUE(WritePng(path.string(), FrameWidth, FrameHeight, drawn, error)) << error;
-                continue;
-            }
-            int width = 0, height = 0;
-            std::vector<std::uint8_t> reference;
-            ASSERT_TRUE(ReadPng(path.string(), width, height, reference, error))
-                << path << ": " << error << " (a new gallery system needs its references written)";
-            ASSERT_EQ(width, FrameWidth);
-            ASSERT_EQ(height, FrameHeight);
-            const SDifference d = Compare(drawn, reference);
-            if (std::getenv("ZELMORA_REPORT_RENDER_DIFFERENCES") != nullptr && (d.Changed > 0 || d.Largest > 0))
-                std::printf("%s: %d changed, largest %d\n", path.filename().c_str(), d.Changed, d.Largest);
-            EXPECT_LE(d.Changed, AllowedChangedPixels)
-                << path.filename() << ": " << d.Changed << " pixels changed, largest channel change " << d.Largest;
-            ++compared;
-        }
+    const SVariantKind& kind = Kinds[0];
+    const std::filesystem::path system = SystemCopy("arrows");
+    const std::vector<std::uint8_t> drawn = Draw(system, kind);
+
+    EXPECT_EQ(Verdict(Compare(drawn, drawn)), "");
+    EXPECT_EQ(Verdict(Compare(Draw(system, kind), drawn)), "") << "two drawings of one frame differ";
+
+    // A few pixels along an outline flip fully: coverage rounding.
+    std::vector<std::uint8_t> edges = drawn;
+    for (int i = 0; i < 12; ++i) {
+        const std::size_t at = (static_cast<std::size_t>(FrameHeight / 2) * FrameWidth + 40 + 7 * i) * 4;
+        for (int k = 0; k < 3; ++k) edges[at + k] = static_cast<std::uint8_t>(255 - edges[at + k]);
     }
-    if (!write) {
-        EXPECT_EQ(compared, static_cast<int>(systems.size() * std::size(Cases)));
+    EXPECT_EQ(Verdict(Compare(edges, drawn)), "");
+
+    std::vector<std::uint8_t> tinted = drawn;
+    for (std::size_t i = 0; i < tinted.size(); i += 4)
+        for (int k = 0; k < 3; ++k) tinted[i + k] = static_cast<std::uint8_t>(std::min(255, tinted[i + k] + 3));
+    const SDifference tint = Compare(tinted, drawn);
+    EXPECT_LE(tint.Largest, 3);
+    EXPECT_NE(Verdict(tint), "") << "a tint of 3 levels passed";
+
+    struct SLightChange {
+        const char* Name;
+        std::function<void(CSystemDocument&)> Adjust;
+    };
+    const SLightChange lights[] = {
+        {"ambient light 0.25 -> 0.27", [](CSystemDocument& d) { d.DrawingSettings.LightingAmbient = 0.27; }},
+        {"the sun a shade less yellow",
+         [](CSystemDocument& d) { d.Planets[0].Color = SMaterial(1.0f, 225 / 255.0f, 160 / 255.0f, 1.0f); }},
+    };
+    for (const SLightChange& change : lights) {
+        const SDifference d = Compare(Draw(system, kind, change.Adjust), drawn);
+        EXPECT_NE(Verdict(d), "") << change.Name << " passed: " << d.Differing << " pixels differ, mean " << d.Mean
+                                  << ", largest " << d.Largest;
     }
 }
 
