@@ -240,79 +240,126 @@ INSTANTIATE_TEST_SUITE_P(reference, ReferenceFrames, testing::ValuesIn(Systems),
                              return name;
                          });
 
-// Every gallery system has its copy and its row, and every stored file
-// belongs to a row: a system added to the gallery without references, or a
-// reference left behind by a dropped variant, fails here.
-TEST(ReferenceTable, CoversTheGalleryAndEveryStoredFile)
+// The table and the files agree: every gallery system has its copy and its
+// row, every copy has a row, and every stored frame belongs to a row. A
+// system added to the gallery without references, or a frame left behind by
+// a dropped variant, fails here.
+std::set<std::string> Rows()
 {
     std::set<std::string> rows;
-    std::set<std::string> expectedFiles;
-    for (const SSystemReferences& row : Systems) {
-        rows.insert(row.System);
-        EXPECT_NE(row.Kinds, 0u) << row.System;
-        for (const SVariantKind& kind : Kinds)
-            if (row.Kinds & kind.Bit) expectedFiles.insert(ReferencePath(row.System, kind).filename().string());
-    }
-    for (const auto& entry : std::filesystem::directory_iterator(ZELMORA_SOURCE_DIR "/systems")) {
-        if (entry.path().extension() != ".zlm") continue;
-        const std::string system = entry.path().stem().string();
-        EXPECT_EQ(rows.count(system), 1u) << system << " has no row in the reference table";
-        EXPECT_TRUE(std::filesystem::exists(SystemCopy(system))) << system << " has no copy beside its references";
-    }
-    for (const auto& entry : std::filesystem::directory_iterator(ReferenceDir / "systems")) {
-        if (entry.path().extension() != ".zlm") continue;
-        EXPECT_EQ(rows.count(entry.path().stem().string()), 1u) << entry.path() << " has no row";
-    }
-    for (const auto& entry : std::filesystem::directory_iterator(ReferenceDir)) {
-        if (entry.path().extension() != ".png") continue;
-        EXPECT_EQ(expectedFiles.count(entry.path().filename().string()), 1u)
-            << entry.path().filename() << " is stored but no row draws it";
-    }
+    for (const SSystemReferences& row : Systems) rows.insert(row.System);
+    return rows;
 }
 
-// The verdict itself, on real drawings of a gallery system: it lets the
-// drawing pass as itself and with a few edge pixels moved, and fails a tint
-// of three levels over the whole picture and a changed light.
-TEST(ReferenceVerdict, PassesCoverageRoundingAndFailsTintsAndLights)
+std::vector<std::filesystem::path> Files(const std::filesystem::path& folder, const char* extension)
 {
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().extension() == extension) files.push_back(entry.path());
+    return files;
+}
+
+struct SAgreement {
+    const char* Name;
+    std::function<void()> Check;
+};
+
+const SAgreement Agreements[] = {
+    {"every_gallery_system_has_a_row_and_a_copy",
+     [] {
+         const std::set<std::string> rows = Rows();
+         for (const auto& file : Files(ZELMORA_SOURCE_DIR "/systems", ".zlm")) {
+             const std::string system = file.stem().string();
+             EXPECT_EQ(rows.count(system), 1u) << system << " has no row in the reference table";
+             EXPECT_TRUE(std::filesystem::exists(SystemCopy(system))) << system << " has no copy beside its references";
+         }
+     }},
+    {"every_copy_has_a_row",
+     [] {
+         const std::set<std::string> rows = Rows();
+         for (const auto& file : Files(ReferenceDir / "systems", ".zlm"))
+             EXPECT_EQ(rows.count(file.stem().string()), 1u) << file << " has no row";
+     }},
+    {"every_stored_frame_has_a_row",
+     [] {
+         std::set<std::string> drawn;
+         for (const SSystemReferences& row : Systems) {
+             EXPECT_NE(row.Kinds, 0u) << row.System;
+             for (const SVariantKind& kind : Kinds)
+                 if (row.Kinds & kind.Bit) drawn.insert(ReferencePath(row.System, kind).filename().string());
+         }
+         for (const auto& file : Files(ReferenceDir, ".png"))
+             EXPECT_EQ(drawn.count(file.filename().string()), 1u) << file.filename() << " is stored but no row draws it";
+     }},
+};
+
+void PrintTo(const SAgreement& agreement, std::ostream* out) { *out << agreement.Name; }
+
+class ReferenceTable : public testing::TestWithParam<SAgreement> {};
+
+TEST_P(ReferenceTable, AgreesWithTheFiles) { GetParam().Check(); }
+
+INSTANTIATE_TEST_SUITE_P(reference, ReferenceTable, testing::ValuesIn(Agreements),
+                         [](const testing::TestParamInfo<SAgreement>& info) { return std::string(info.param.Name); });
+
+// The verdict itself, on real drawings of a gallery system (arrows, early):
+// it lets the drawing pass as itself, redrawn, and with a few outline pixels
+// flipped, and fails a tint of three levels over the whole picture and a
+// changed light, which the bound on large changes alone lets through.
+struct SChange {
+    const char* Name;
+    bool Passes;
+    // Changes the document before drawing (may be empty)...
+    std::function<void(CSystemDocument&)> Adjust;
+    // ...or the drawn pixels afterwards (may be empty).
+    std::function<void(std::vector<std::uint8_t>&)> Edit;
+};
+
+const SChange Changes[] = {
+    {"redrawn", true, {}, {}},
+    {"a_few_outline_pixels_flipped", true, {},
+     [](std::vector<std::uint8_t>& pixels) {
+         for (int i = 0; i < 12; ++i) {
+             const std::size_t at = (static_cast<std::size_t>(FrameHeight / 2) * FrameWidth + 40 + 7 * i) * 4;
+             for (int k = 0; k < 3; ++k) pixels[at + k] = static_cast<std::uint8_t>(255 - pixels[at + k]);
+         }
+     }},
+    {"tinted_by_3_levels", false, {},
+     [](std::vector<std::uint8_t>& pixels) {
+         for (std::size_t i = 0; i < pixels.size(); i += 4)
+             for (int k = 0; k < 3; ++k) pixels[i + k] = static_cast<std::uint8_t>(std::min(255, pixels[i + k] + 3));
+     }},
+    {"ambient_light_0_25_to_0_27", false, [](CSystemDocument& d) { d.DrawingSettings.LightingAmbient = 0.27; }, {}},
+    {"the_sun_a_shade_less_yellow", false,
+     [](CSystemDocument& d) { d.Planets[0].Color = SMaterial(1.0f, 225 / 255.0f, 160 / 255.0f, 1.0f); }, {}},
+};
+
+void PrintTo(const SChange& change, std::ostream* out) { *out << change.Name; }
+
+class ReferenceVerdict : public testing::TestWithParam<SChange> {};
+
+TEST_P(ReferenceVerdict, PassesRoundingAndFailsTintsAndLights)
+{
+    const SChange& change = GetParam();
     CHeadlessGl gl(FrameWidth, FrameHeight);
     ASSERT_TRUE(gl.Ok());
     const SVariantKind& kind = Kinds[0];
     const std::filesystem::path system = SystemCopy("arrows");
     const std::vector<std::uint8_t> drawn = Draw(system, kind);
-
-    EXPECT_EQ(Verdict(Compare(drawn, drawn)), "");
-    EXPECT_EQ(Verdict(Compare(Draw(system, kind), drawn)), "") << "two drawings of one frame differ";
-
-    // A few pixels along an outline flip fully: coverage rounding.
-    std::vector<std::uint8_t> edges = drawn;
-    for (int i = 0; i < 12; ++i) {
-        const std::size_t at = (static_cast<std::size_t>(FrameHeight / 2) * FrameWidth + 40 + 7 * i) * 4;
-        for (int k = 0; k < 3; ++k) edges[at + k] = static_cast<std::uint8_t>(255 - edges[at + k]);
-    }
-    EXPECT_EQ(Verdict(Compare(edges, drawn)), "");
-
-    std::vector<std::uint8_t> tinted = drawn;
-    for (std::size_t i = 0; i < tinted.size(); i += 4)
-        for (int k = 0; k < 3; ++k) tinted[i + k] = static_cast<std::uint8_t>(std::min(255, tinted[i + k] + 3));
-    const SDifference tint = Compare(tinted, drawn);
-    EXPECT_LE(tint.Largest, 3);
-    EXPECT_NE(Verdict(tint), "") << "a tint of 3 levels passed";
-
-    struct SLightChange {
-        const char* Name;
-        std::function<void(CSystemDocument&)> Adjust;
-    };
-    const SLightChange lights[] = {
-        {"ambient light 0.25 -> 0.27", [](CSystemDocument& d) { d.DrawingSettings.LightingAmbient = 0.27; }},
-        {"the sun a shade less yellow",
-         [](CSystemDocument& d) { d.Planets[0].Color = SMaterial(1.0f, 225 / 255.0f, 160 / 255.0f, 1.0f); }},
-    };
-    for (const SLightChange& change : lights) {
-        const SDifference d = Compare(Draw(system, kind, change.Adjust), drawn);
-        EXPECT_NE(Verdict(d), "") << change.Name << " passed: " << d.Differing << " pixels differ, mean " << d.Mean
-                                  << ", largest " << d.Largest;
+    std::vector<std::uint8_t> changed = Draw(system, kind, change.Adjust);
+    if (change.Edit) change.Edit(changed);
+    const SDifference d = Compare(changed, drawn);
+    std::printf("%s: %d pixels differ, %d by more than %d levels, largest %d, mean %.4f\n", change.Name, d.Differing,
+                d.Large, LargeChannelChange, d.Largest, d.Mean);
+    if (change.Passes) {
+        EXPECT_EQ(Verdict(d), "");
+    } else {
+        EXPECT_NE(Verdict(d), "") << "passed as the reference";
+        EXPECT_LE(d.Large, AllowedLargeChanges) << "a change the bound on large changes catches by itself";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(reference, ReferenceVerdict, testing::ValuesIn(Changes),
+                         [](const testing::TestParamInfo<SChange>& info) { return std::string(info.param.Name); });
 
 }  // namespace
