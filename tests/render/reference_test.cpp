@@ -111,8 +111,8 @@ constexpr SVariantKind Kinds[] = {
 };
 
 // Which kinds each gallery system keeps: only those that draw something the
-// system's other kinds do not (ReferenceFrames.VariantsOfASystemDiffer holds
-// them to it).
+// system's other kinds do not (the test below fails a variant that its
+// verdict cannot tell from another of the same system).
 struct SSystemReferences {
     const char* System;
     unsigned Kinds;
@@ -208,8 +208,10 @@ TEST_P(ReferenceFrames, DrawAsStoredAndEachVariantShowsSomethingNew)
         SCOPED_TRACE(std::string(row.System) + "-" + kind.Suffix + ": " + kind.Why);
         const std::vector<std::uint8_t> drawn = Draw(SystemCopy(row.System), kind);
         ASSERT_EQ(drawn.size(), static_cast<std::size_t>(FramePixels) * 4);
+        // A variant the verdict could not tell from another of the system
+        // would test the same picture twice.
         for (const auto& [suffix, other] : drawings)
-            EXPECT_TRUE(drawn != other) << "draws exactly as " << row.System << "-" << suffix
+            EXPECT_NE(Verdict(Compare(drawn, other)), "") << "draws as " << row.System << "-" << suffix
                                     << ": drop one of them from the table";
         drawings.emplace_back(kind.Suffix, drawn);
 
