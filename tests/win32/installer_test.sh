@@ -256,13 +256,16 @@ normalize_to_file() {
     cmp "$work/linux.zlm" "$work/windows.zlm"
 }
 check "zlm.exe normalize -o writes the same file" normalize_to_file
-view_says_so() {
+# view_test.sh plays a file in the view's window; here the installed
+# zlm.exe has the command (a missing file name is a usage error, not an
+# unknown command).
+view_is_there() {
   local message
-  message=$(wine "$prog/zlm.exe" view "Z:${gallery[0]}" 2>&1 >/dev/null)
+  message=$(wine "$prog/zlm.exe" view 2>&1 >/dev/null)
   local rc=$?
-  [ $rc -ne 0 ] && is "$(tr -d '\r' <<<"$message")" "zlm view is not available on Windows"
+  [ $rc -eq 2 ] && is "$(tr -d '\r' <<<"$message" | head -n 1)" "zlm view: no file given"
 }
-check "zlm.exe view says it is not available" view_says_so
+check "the installed zlm.exe has zlm view" view_is_there
 # render_test.sh compares the pictures; here the installed zlm.exe draws one.
 render_writes_png() {
   wine "$prog/zlm.exe" render "Z:${gallery[0]}" --size 160x120 -o "Z:$work/installed.png" >/dev/null 2>&1 &&
