@@ -4,9 +4,10 @@
     view_pixels.py SHOT.xwd X0 Y0 X1 Y1 [--png OUT.png]
 
 prints "red=N blue=N lit=N" for the rectangle [X0,X1) x [Y0,Y1): pixels
-clearly red (red above 150 and 30 above green and blue), clearly blue (blue
-above 150 and 30 above red and green), and lit at all (any channel above
-40). --png also writes the rectangle as a PNG, to look at.
+clearly red (red above 120 and 60 above green and blue), clearly blue (blue
+above 120 and 60 above red and green), and lit at all (any channel above
+40). The status text and the check's text, white and pale orange, are
+neither red nor blue. --png also writes the rectangle as a PNG, to look at.
 """
 import os
 import sys
@@ -30,8 +31,8 @@ def main():
     for y in range(y0, y1):
         for x in range(x0, x1):
             r, g, b = pixel(image, x, y)
-            red += r > 150 and r > g + 30 and r > b + 30
-            blue += b > 150 and b > r + 30 and b > g + 30
+            red += r > 120 and r > g + 60 and r > b + 60
+            blue += b > 120 and b > r + 60 and b > g + 60
             lit += max(r, g, b) > 40
     print(f"red={red} blue={blue} lit={lit}")
     if png:

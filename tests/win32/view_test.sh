@@ -7,8 +7,10 @@
 #      red, then blue again);
 #   3. a file it does not read cleanly shows the check's text instead, and
 #      the next save plays again;
-#   4. space pauses, the right arrow runs one tick, r restarts;
-#   5. q ends it with status 0.
+#   4. an editor that holds the file locked while writing it is waited for,
+#      and one that holds it for long is played once it lets go;
+#   5. space pauses, the right arrow runs one tick, r restarts;
+#   6. q ends it with status 0.
 # Every condition is waited for, with a generous limit: the machine may be
 # loaded.
 # Usage: view_test.sh WINDOWS_BUILD_DIR
@@ -19,6 +21,7 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 here=$root/tests/win32
 build=$(cd "${1:?usage: view_test.sh WINDOWS_BUILD_DIR}" && pwd)
 zlm_exe=$build/tools/zlm/zlm.exe
+locked_save=$build/tests/win32/locked_save.exe
 patience=60  # seconds for any one condition
 
 passed=0
@@ -31,6 +34,7 @@ check() {  # check NAME COMMAND...: runs the command, counts and reports the res
 fatal() { echo "view_test: $*" >&2; exit 1; }
 
 [ -f "$zlm_exe" ] || fatal "$zlm_exe is missing (scripts/build-windows makes it)"
+[ -f "$locked_save" ] || fatal "$locked_save is missing (scripts/build-windows makes it)"
 for tool in wine wineserver Xvfb xdotool xwd python3; do
   command -v "$tool" >/dev/null || fatal "$tool is missing"
 done
@@ -101,6 +105,9 @@ find_window() { window=$(xdotool search --name '^zlm view: a\.zlm$' 2>/dev/null 
 told() {  # told TEXT [TIMES]: standard error has TIMES lines containing TEXT
   [ "$(tr -d '\r' <"$work/stderr" | grep -cF -- "$1")" -ge "${2:-1}" ]
 }
+told_line() {  # told_line LINE: standard error has this whole line
+  tr -d '\r' <"$work/stderr" | grep -qxF -- "$1"
+}
 shots=0
 counts=""
 shoot() {  # takes a screenshot of the window, sets $counts to "red=N blue=N lit=N"
@@ -124,6 +131,7 @@ shows_text() {  # the check's text on black: some lit pixels, no sun
   shoot "$1" && [ "$(value lit)" -gt 300 ] && [ "$(value red)" -lt 100 ] && [ "$(value blue)" -lt 100 ]
 }
 say() { echo "     $*"; }
+not() { ! "$@"; }
 
 # 1. The window and the system in it.
 check "zlm.exe view opens a window titled \"zlm view: a.zlm\"" wait_for find_window
@@ -161,19 +169,46 @@ check "the mended file plays again" wait_for told "saved: restarted a.zlm" "$sav
 check "and the window shows the blue sun" wait_for shows blue mended
 say "$counts"
 
-# 4. Keys, typed into the focused window.
+# 4. An editor that keeps the file to itself while it writes (truncated, half
+# written, 0.8 s, the rest, 0.8 s, closed): the view waits for it instead of
+# saying that the file cannot be opened, and then plays the whole new file.
+system "$red" >locked.text
+wine "$locked_save" a.zlm locked.text 800 </dev/null
+check "a save that locks the file while writing is made" test $? = 0
+saves=$((saves + 1))
+check "the view restarts once the file is closed" wait_for told "saved: restarted a.zlm" "$saves"
+check "without saying that it could not be opened" not told "cannot open"
+check "and the window shows the red sun" wait_for shows red locked
+say "$counts"
+# Held for longer (about 7 s): after a few seconds the view says it cannot
+# open the file, and still plays it once it is closed.
+system "$blue" >locked.text
+wine "$locked_save" a.zlm locked.text 3500 </dev/null &
+locker=$!
+check "a file held locked for long is said to be unopenable" \
+  wait_for told "a.zlm: not played: cannot open a.zlm"
+wait "$locker"
+check "and the locking save is made" test $? = 0
+saves=$((saves + 1))
+check "the view restarts once the file is closed" wait_for told "saved: restarted a.zlm" "$saves"
+check "and the window shows the blue sun" wait_for shows blue locked-long
+say "$counts"
+
+# 5. Keys, typed into the focused window.
 key() { xdotool windowfocus --sync "$window" >/dev/null 2>&1; xdotool key --clearmodifiers "$1"; }
 key space
 check "space pauses" wait_for told "zlm view: paused at step "
 step=$(tr -d '\r' <"$work/stderr" | sed -n 's/^zlm view: paused at step \([0-9]*\)$/\1/p' | tail -n 1)
 key Right
-check "the right arrow runs one tick: step $((${step:-0} + 2))" wait_for told "zlm view: step $((${step:-0} + 2))"
+check "the right arrow runs one tick: step $((${step:-0} + 2))" wait_for told_line "zlm view: step $((${step:-0} + 2))"
 key r
 check "r restarts" wait_for told "zlm view: restarted a.zlm"
+key Right
+check "at step 0: the right arrow runs it to step 2" wait_for told_line "zlm view: step 2"
 key space
 check "space resumes" wait_for told "zlm view: resumed"
 
-# 5. q ends it, status 0.
+# 6. q ends it, status 0.
 key q
 ended() { ! kill -0 "$view_pid" 2>/dev/null; }
 check "q ends zlm.exe view" wait_for ended

@@ -12,8 +12,9 @@
 // not read cleanly (a line skipped, or no file at all) is not played: the
 // window shows what check says and the view waits for the next save. A file
 // that cannot be opened just after a save (an editor between deleting the
-// old file and renaming the new one, or still holding it) is tried again for
-// a few seconds before the view says so.
+// old file and renaming the new one, or still holding it locked, as virus
+// scanners do too) is tried again for a few seconds before the view says so,
+// and then every second until it opens.
 //
 // What happens is also told on standard error, one line per event.
 //
@@ -47,9 +48,11 @@ constexpr int DefaultHeight = 600;
 constexpr const char* PausedPrefix = "Paused - ";
 constexpr int TextLineHeight = 15;  // pixels between lines of the check text
 // A file that cannot be opened after a save is tried again this often, for
-// this long, before its check is shown.
+// this long, before its check is shown; then every RetryLaterEvery until it
+// opens.
 constexpr auto RetryEvery = std::chrono::milliseconds(100);
-constexpr auto RetryFor = std::chrono::seconds(3);
+constexpr auto RetryFor = std::chrono::seconds(5);
+constexpr auto RetryLaterEvery = std::chrono::seconds(1);
 
 void Tell(const std::string& message) { std::fprintf(stderr, "zlm view: %s\n", message.c_str()); }
 
@@ -95,7 +98,7 @@ public:
     void OnEnding() override { m_quit = true; }
 
 private:
-    void Load(const char* why, bool retryUnopened = false);
+    void Load(const char* why, bool afterSave = false);
     void Redraw();
     void DrawCheckText();
     void Loop();
@@ -113,30 +116,36 @@ private:
     Clock::time_point m_nextTick;
     // A save whose file could not be opened: when to try again, and until when.
     bool m_retrying = false;
+    bool m_unopenedShown = false;  // and it has been said that it cannot be opened
     Clock::time_point m_retryAt, m_retryUntil;
     int m_lastWidth = DefaultWidth, m_lastHeight = DefaultHeight;
 };
 
 // Checks the file and, when it reads cleanly, has the saver take it up anew
-// (now when paused, else on the next tick). With retryUnopened, a file that
-// cannot be opened at all leaves the picture as it is and is tried again a
-// little later, until RetryFor has passed.
-void CViewer::Load(const char* why, bool retryUnopened)
+// (now when paused, else on the next tick). After a save (afterSave), a file
+// that cannot be opened at all leaves the picture as it is and is tried
+// again every RetryEvery; after RetryFor the view says so, and goes on
+// trying every RetryLaterEvery until the file opens.
+void CViewer::Load(const char* why, bool afterSave)
 {
     CHeadBuffer head;
     std::ostream report(&head);
     std::string error;
     if (!WriteCheckReport(m_path, report, error)) {
-        if (retryUnopened && !error.empty()) {
+        if (afterSave && !error.empty()) {
             const Clock::time_point now = Clock::now();
-            if (!m_retrying) m_retryUntil = now + RetryFor;
-            if (now < m_retryUntil) {
+            if (!m_retrying) {
                 m_retrying = true;
-                m_retryAt = now + RetryEvery;
-                return;
+                m_retryUntil = now + RetryFor;
+                m_unopenedShown = false;
             }
+            const bool waiting = now < m_retryUntil;
+            m_retryAt = now + (waiting ? RetryEvery : RetryLaterEvery);
+            if (waiting || m_unopenedShown) return;
+            m_unopenedShown = true;
+        } else {
+            m_retrying = false;
         }
-        m_retrying = false;
         m_failed = true;
         m_checkText = std::move(head.Text);
         Tell(m_path + ": not played: " + (error.empty() ? "lines not read as written" : error) +
