@@ -10,7 +10,8 @@
 #   4. an editor that holds the file locked while writing it is waited for,
 #      and one that holds it for long is played once it lets go;
 #   5. space pauses, the right arrow runs one tick, r restarts;
-#   6. q ends it with status 0.
+#   6. q ends it with status 0;
+#   7. a path through a folder named outside every ANSI code page works.
 # Every condition is waited for, with a generous limit: the machine may be
 # loaded.
 # Usage: view_test.sh WINDOWS_BUILD_DIR
@@ -101,7 +102,8 @@ wait_for() {
   done
 }
 window=""
-find_window() { window=$(xdotool search --name '^zlm view: a\.zlm$' 2>/dev/null | head -n 1) && [ -n "$window" ]; }
+title='^zlm view: a\.zlm$'
+find_window() { window=$(xdotool search --name "$title" 2>/dev/null | head -n 1) && [ -n "$window" ]; }
 told() {  # told TEXT [TIMES]: standard error has TIMES lines containing TEXT
   [ "$(tr -d '\r' <"$work/stderr" | grep -cF -- "$1")" -ge "${2:-1}" ]
 }
@@ -219,5 +221,27 @@ check "with status 0 (got $status)" test "$status" = 0
 
 echo "     what zlm.exe view told:"
 tr -d '\r' <"$work/stderr" | grep '^zlm view:' | sed 's/^/       /'
+
+# 7. A file in a folder whose name lies outside every ANSI code page, named
+#    with a backslash: it plays, a save by rename restarts it, q ends it.
+folder="Łukasz 星系"
+mkdir -p "$folder"
+system "$red" >"$folder/8 星.zlm"
+wine "$zlm_exe" view "$folder\\8 星.zlm" >"$work/stdout" 2>"$work/stderr" </dev/null &
+view_pid=$!
+title='^zlm view: 8 星\.zlm$'
+window=""
+check "a file named \"$folder\\8 星.zlm\" opens a window titled after it" wait_for find_window
+check "and plays" wait_for told "zlm view: playing $folder\\8 星.zlm"
+check "the window shows the red sun" wait_for shows red unicode
+system "$blue" >"$folder/8 星.zlm.new" && mv -f "$folder/8 星.zlm.new" "$folder/8 星.zlm"
+check "a save by rename restarts it" wait_for told "zlm view: saved: restarted $folder\\8 星.zlm"
+check "and the window shows the blue sun" wait_for shows blue unicode-saved
+key q
+check "q ends it" wait_for ended
+wait "$view_pid"
+status=$?
+view_pid=""
+check "with status 0 (got $status)" test "$status" = 0
 echo "view_test: $passed passed, $failed failed"
 [ "$failed" = 0 ]

@@ -4,11 +4,17 @@
 // every file was read as written, so scripts can use it as a linter.
 #include "tools/zlm/check_report.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <iostream>
+#include <stdexcept>
 #include <string>
 
-#include "files/system_file.h"
+#include "files/line_source.h"
 #include "files/system_keys.h"
+#include "files/system_serializer.h"
 #include "model/system_document.h"
 #include "tools/zlm/commands.h"
 
@@ -128,6 +134,17 @@ void PrintSummary(std::ostream& out, const CSystemDocument& d)
 
 }  // namespace
 
+// Opens a file named in UTF-8 for reading, in binary mode; on Windows
+// through the C runtime's wide fopen, so that any name opens.
+std::FILE* OpenNamedFile(const std::string& path)
+{
+#ifdef _WIN32
+    return ::_wfopen(std::filesystem::u8path(path).c_str(), L"rb");
+#else
+    return std::fopen(path.c_str(), "rb");
+#endif
+}
+
 bool WriteCheckReport(const std::string& path, std::ostream& out, std::string& error)
 {
     CSystemDocument document;
@@ -135,7 +152,18 @@ bool WriteCheckReport(const std::string& path, std::ostream& out, std::string& e
     CNotePrinter printer(out);
     out << path << '\n';
     error.clear();
-    if (!ReadSystemFile(serializer, path, error, &printer)) {
+    errno = 0;
+    CFileLineSource source(OpenNamedFile(path));
+    if (!source.IsOpen()) {
+        error = "cannot open " + path + ": " + (errno ? std::strerror(errno) : "cannot open");
+    } else {
+        try {
+            serializer.ReadSystem(source, &printer);
+        } catch (const std::runtime_error& failure) {
+            error = "cannot read " + path + ": " + failure.what();
+        }
+    }
+    if (!error.empty()) {
         out << "  " << error << '\n';
         return false;
     }

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "tools/zlm/commands.h"
+#include "tools/zlm/program_arguments.h"
 #include "tools/zlm/standard_streams.h"
 
 namespace {
@@ -50,11 +51,12 @@ int UsageError(const char* command, const std::string& message)
 int main(int argc, char** argv)
 {
     PrepareStandardStreams();
-    if (argc < 2) {
+    const std::vector<std::string> words = ProgramArguments(argc, argv);
+    if (words.empty()) {
         PrintHelp(std::cerr);
         return ExitUsage;
     }
-    const std::string name = argv[1];
+    const std::string name = words[0];
     if (IsHelp(name)) {
         PrintHelp(std::cout);
         return ExitOk;
@@ -65,7 +67,7 @@ int main(int argc, char** argv)
         PrintHelp(std::cerr);
         return ExitUsage;
     }
-    CArguments args(argv + 2, argv + argc);
+    CArguments args(words.begin() + 1, words.end());
     for (const std::string& arg : args) {
         if (arg == "--") break;
         if (arg == "--help" || arg == "-h") {

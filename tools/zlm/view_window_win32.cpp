@@ -218,10 +218,20 @@ bool CWin32ViewWindow::Open(const std::string& title, int width, int height, std
         error = "cannot register the window class";
         return false;
     }
-    RECT frame{0, 0, width, height};
+    // The program is per-monitor DPI aware (its manifest), so sizes are in
+    // physical pixels: the window is as large to the eye as on a screen of
+    // 96 DPI, and no larger than the work area.
+    const HDC screen = ::GetDC(nullptr);
+    const int dpi = screen ? ::GetDeviceCaps(screen, LOGPIXELSY) : 96;
+    if (screen) ::ReleaseDC(nullptr, screen);
+    RECT work{0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
+    ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    RECT frame{0, 0, ::MulDiv(width, dpi, 96), ::MulDiv(height, dpi, 96)};
     ::AdjustWindowRectEx(&frame, WindowStyle, FALSE, 0);
+    const int frameWidth = std::min<int>(frame.right - frame.left, work.right - work.left);
+    const int frameHeight = std::min<int>(frame.bottom - frame.top, work.bottom - work.top);
     m_window = ::CreateWindowExW(0, ClassName, WideFromUtf8(title).c_str(), WindowStyle, CW_USEDEFAULT, CW_USEDEFAULT,
-                                 frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr, instance, this);
+                                 frameWidth, frameHeight, nullptr, nullptr, instance, this);
     if (!m_window) {
         error = "cannot create the window (error " + std::to_string(::GetLastError()) + ")";
         return false;
@@ -277,6 +287,14 @@ LRESULT CWin32ViewWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         ::BeginPaint(m_window, &paint);
         ::EndPaint(m_window, &paint);
         if (m_events) m_events->OnExposed();
+        return 0;
+    }
+    case WM_DPICHANGED: {
+        // Moved to a monitor of another DPI: the size Windows suggests keeps
+        // the window as large to the eye (WM_SIZE follows).
+        const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
+        ::SetWindowPos(m_window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                       suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
         return 0;
     }
     case WM_ERASEBKGND:
