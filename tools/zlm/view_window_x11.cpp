@@ -9,6 +9,7 @@
 #include "platform/fonts/font_glyphs.h"
 #include "platform/gl/allocator_tuning.h"
 #include "platform/gl/x11_window_context.h"
+#include "platform/posix/ending_signals.h"
 #include "platform/x11/x11_saver_window.h"
 #include "tools/zlm/view_window.h"
 
@@ -16,28 +17,12 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
-#include <fcntl.h>
 #include <limits.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
-#include <csignal>
-
 namespace {
-
-volatile std::sig_atomic_t g_Ending = 0;
-int g_WakePipe[2] = {-1, -1};
-
-void OnEndingSignal(int)
-{
-    g_Ending = 1;
-    const char byte = 1;
-    if (write(g_WakePipe[1], &byte, 1) < 0) {
-        // The flag alone ends the loop at the next wake-up.
-    }
-}
 
 int OnXError(Display*, XErrorEvent*) { return 0; }
 
@@ -231,7 +216,7 @@ void CX11ViewWindow::Pump(int timeoutMilliseconds, CViewEvents& events)
             events.OnSaved();
             handled = true;
         }
-        if (g_Ending) {
+        if (EndingSignalArrived()) {
             events.OnEnding();
             return;
         }
@@ -240,14 +225,9 @@ void CX11ViewWindow::Pump(int timeoutMilliseconds, CViewEvents& events)
         if (handled || round == 1 || XEventsQueued(m_display, QueuedAfterFlush) > 0) return;
         pollfd fds[3] = {{ConnectionNumber(m_display), POLLIN, 0},
                          {m_watch.Descriptor(), POLLIN, 0},
-                         {g_WakePipe[0], POLLIN, 0}};
+                         {EndingSignalDescriptor(), POLLIN, 0}};
         poll(fds, 3, timeoutMilliseconds);  // negative descriptors are skipped
-        if (fds[2].revents & POLLIN) {
-            char buffer[16];
-            if (read(g_WakePipe[0], buffer, sizeof buffer) < 0) {
-                // The flag is what counts.
-            }
-        }
+        if (fds[2].revents & POLLIN) DrainEndingSignals();
     }
 }
 
@@ -255,11 +235,7 @@ void CX11ViewWindow::Pump(int timeoutMilliseconds, CViewEvents& events)
 
 std::unique_ptr<CViewWindow> CreateViewWindow()
 {
-    if (g_WakePipe[0] < 0 && pipe2(g_WakePipe, O_CLOEXEC | O_NONBLOCK) != 0) g_WakePipe[0] = g_WakePipe[1] = -1;
-    struct sigaction action {};
-    action.sa_handler = OnEndingSignal;
-    sigemptyset(&action.sa_mask);
-    for (int s : {SIGTERM, SIGINT, SIGHUP}) sigaction(s, &action, nullptr);
+    InstallEndingSignalHandlers();
     return std::make_unique<CX11ViewWindow>();
 }
 
