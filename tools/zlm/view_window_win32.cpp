@@ -65,6 +65,14 @@ public:
         const DWORD length = ::GetFullPathNameW(wide.c_str(), size, full.data(), nullptr);
         if (length == 0 || length >= size) return false;
         full.resize(length);
+        // The notifications name files by their long names: a short name
+        // ("SYSTEM~1.ZLM") is made long while the file exists.
+        const DWORD longSize = ::GetLongPathNameW(full.c_str(), nullptr, 0);
+        if (longSize > 0) {
+            std::wstring longPath(longSize, L'\0');
+            const DWORD longLength = ::GetLongPathNameW(full.c_str(), longPath.data(), longSize);
+            if (longLength > 0 && longLength < longSize) full = longPath.substr(0, longLength);
+        }
         const std::size_t slash = full.find_last_of(L"\\/");
         if (slash == std::wstring::npos || slash + 1 == full.size()) return false;
         m_name = full.substr(slash + 1);
