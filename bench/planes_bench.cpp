@@ -18,7 +18,7 @@
 #include "model/settings.h"
 #include "platform/gl/allocator_tuning.h"
 #include "platform/gl/egl_context.h"
-#include "render/draw_cache.h"
+#include "render/frame_context.h"
 #include "render/field_visualizer.h"
 #include "render/solar_plane.h"
 
@@ -111,7 +111,10 @@ void PlaneBenchmark(benchmark::State& state, bool spline)
     plane.Warp = true;
     plane.Spline = spline;
     plane.Resolution = 48;
-    RunFrames(state, [&] { DrawSolarPlane(plane, planets, 1.0); });
+    CShapeCache shapes;
+    SScratchArena scratch;
+    SFrameContext frame(shapes, scratch);
+    RunFrames(state, [&] { DrawSolarPlane(plane, planets, 1.0, frame); });
 }
 
 // Three warped square planes of Resolution 256 (normals z, x, y) with 100
@@ -129,8 +132,11 @@ void BM_ThreeFineWarpedPlanes(benchmark::State& state)
         plane.Normal = normal;
         planes.Add(plane);
     }
-    CDrawCache cache;
-    RunFrames(state, [&] { DrawSolarPlanes(planes, planets, 1.0, &cache); });
+    CShapeCache shapes;
+    SScratchArena scratch;
+    SFrameContext frame(shapes, scratch);
+    const SSolarPlaneFramePlan plan = SolarPlaneFramePlan(planes, planets.GetSize());
+    RunFrames(state, [&] { DrawSolarPlanes(planes, planets, 1.0, plan, frame); });
 }
 
 void BM_WarpedPolarPlane(benchmark::State& state) { PlaneBenchmark(state, false); }

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "render/field_visualizer.h"
+#include "render/frame_context.h"
 #include "render/gl_material.h"
 #include "render/solar_plane.h"
 #include "render/vectors.h"
@@ -100,18 +100,53 @@ CEnvironmentRenderer::~CEnvironmentRenderer()
     if (LabelFontBase != -1) glDeleteLists(static_cast<GLuint>(LabelFontBase), GlyphCount);
 }
 
-void CEnvironmentRenderer::DrawEnvironment()
+namespace {
+
+std::size_t DisplayedPlanes(const CSolarPlaneArray& planes)
 {
-    DrawSolarPlanes(m_environment.SolarPlanes, m_planets, m_drawing.EffectiveScale, Shapes);
-    if (CFieldVisualizer::DrawsKind(m_environment.FieldVisualizationType))
-        CFieldVisualizer(m_planets, m_drawing, m_environment).DrawFieldVisualization();
-    if (m_environment.AxesDisplay) DrawAxes();
+    std::size_t displayed = 0;
+    for (const CSolarPlane& plane : planes) displayed += plane.Display ? 1 : 0;
+    return displayed;
+}
+
+}  // namespace
+
+bool CEnvironmentRenderer::PlansAreStale() const
+{
+    return !m_plansMade || m_planets.GetSize() > m_plannedPlanets ||
+           DisplayedPlanes(m_environment.SolarPlanes) != m_plannedDisplayedPlanes;
+}
+
+void CEnvironmentRenderer::DrawEnvironment(SFrameContext& frame)
+{
+    if (PlansAreStale()) {
+        m_planePlan = SolarPlaneFramePlan(m_environment.SolarPlanes, m_planets.GetSize());
+        m_fieldPlan = CFieldVisualizer::PlanFieldTraces(m_planets.GetSize());
+        m_plannedPlanets = m_planets.GetSize();
+        m_plannedDisplayedPlanes = DisplayedPlanes(m_environment.SolarPlanes);
+        m_plansMade = true;
+    }
+    DrawSolarPlanes(m_environment.SolarPlanes, m_planets, m_drawing.EffectiveScale, m_planePlan, frame);
+    if (CFieldVisualizer::DrawsKind(m_environment.FieldVisualizationType)) {
+        CFieldVisualizer field(m_planets, m_drawing, m_environment);
+        field.SetTracePlan(m_fieldPlan);
+        field.DrawFieldVisualization();
+    }
+    if (m_environment.AxesDisplay) DrawAxes(frame.Shapes);
     if (m_environment.AxesLabelsDisplay) DrawAxisLabels();
     if (m_environment.StarsDisplay) DrawStars();
 }
 
 void CEnvironmentRenderer::DrawStars()
 {
+    if (m_glErrorReport) {
+        // A bounded drain: a lost context can report an error forever.
+        for (int i = 0; i < 16; ++i) {
+            const GLenum error = glGetError();
+            if (error == GL_NO_ERROR) break;
+            m_glErrorReport(error);
+        }
+    }
     ApplyMaterial(ContrastMaterial(m_environment.ReverseBackground));
     if (StarListName != -1) {
         if (!StarFieldNeedsRebuild) {
@@ -161,7 +196,7 @@ void CEnvironmentRenderer::DrawStars()
     glEndList();
 }
 
-void CEnvironmentRenderer::DrawAxes()
+void CEnvironmentRenderer::DrawAxes(CShapeCache& shapes)
 {
     glPushAttrib(GL_ENABLE_BIT | GL_LIGHTING_BIT);
     glPushMatrix();
@@ -177,11 +212,11 @@ void CEnvironmentRenderer::DrawAxes()
     glEnable(GL_LIGHT5);
     ApplyMaterial(AxesMaterial());
     glScaled(10.0, 10.0, 10.0);
-    DrawArrow(false, Shapes);  // +z
+    DrawArrow(false, shapes);  // +z
     glRotated(-90.0, 1.0, 0.0, 0.0);
-    DrawArrow(false, Shapes);  // +y
+    DrawArrow(false, shapes);  // +y
     glRotated(90.0, 0.0, 1.0, 0.0);
-    DrawArrow(false, Shapes);  // +x
+    DrawArrow(false, shapes);  // +x
     glPopMatrix();
     glPopAttrib();
 }
@@ -192,11 +227,7 @@ void CEnvironmentRenderer::DrawText(std::int32_t base, const std::string& bytes)
     const SGlyphSet* glyphs = base == StatusFontBase ? m_statusGlyphs.get()
                               : base == LabelFontBase ? m_labelGlyphs.get()
                                                       : nullptr;
-    if (glyphs == nullptr) {
-        glListBase(static_cast<GLuint>(base));
-        glCallLists(static_cast<GLsizei>(bytes.size()), GL_UNSIGNED_BYTE, bytes.data());
-        return;
-    }
+    if (glyphs == nullptr) return;
     // The lists' own glBitmap calls, made directly: Mesa draws the bitmaps of
     // one text together then, where it ends its batch at every list called
     // and pays a draw per character. The pixels are the same.

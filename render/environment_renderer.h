@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -12,9 +13,15 @@
 #include "model/settings.h"
 #include "model/system_document.h"
 #include "model/vector3d.h"
+#include "render/field_visualizer.h"
 #include "render/glyph_set.h"
+#include "render/solar_plane_geometry.h"
 
-class CDrawCache;
+class CShapeCache;
+struct SFrameContext;
+
+// Receives an OpenGL error code.
+using GlErrorReport = std::function<void(unsigned error)>;
 
 // Star placement tests on a candidate position (scene units).
 using StarDistributionFunction = bool (*)(double x, double y, double z);
@@ -48,21 +55,33 @@ public:
     // fonts are empty and texts draw nothing.
     void SetGlyphRasteriser(GlyphRasteriser rasteriser) { m_rasteriser = std::move(rasteriser); }
 
+    // A new system is shown: the plans of its planes and field pictures are
+    // made again at the next frame (they depend on the system alone, so
+    // they are made once per system, and merges do not change them).
+    void TakeUpSystem() { m_plansMade = false; }
+
     // Solar planes, field visualisation, axes, labels, stars, in that order.
-    void DrawEnvironment();
+    void DrawEnvironment(SFrameContext& frame);
+    // The star pass reads and discards the OpenGL error flag after calling
+    // the star list; with a report set, the errors raised before it in the
+    // frame go to the report first.
     void DrawStars();
-    void DrawAxes();
+    void DrawAxes(CShapeCache& shapes);
     void DrawAxisLabels();
     // Builds the 12- and 36-pixel fonts once a context is current.
     void MakeFonts();
     // Step counter and status (or collision count) lines, bottom left.
     void DrawStatusText(const std::string& status);
     // Draws bytes at the raster position as glCallLists would from the font
-    // lists at base (byte v as list base + v); nothing when base is -1.
+    // lists at base (byte v as list base + v): the lists' glBitmap calls are
+    // made directly from the glyphs they were compiled from. Nothing for a
+    // base that is not one of the two fonts (-1 before MakeFonts).
     void DrawText(std::int32_t base, const std::string& bytes);
 
+    // Set by a host that checks every frame for OpenGL errors.
+    void SetGlErrorReport(GlErrorReport report) { m_glErrorReport = std::move(report); }
+
     CVector3D EyePosition;                // copied in by the scene renderer before each pass
-    CDrawCache* Shapes = nullptr;         // the scene renderer's display lists (the axes' arrow)
     std::int32_t StarListName = -1;       // -1 while no list exists
     bool StarFieldNeedsRebuild = true;    // set by InvalidateStarField
     StarDistributionFunction StarDistribution = DiskStarDistribution;
@@ -78,6 +97,16 @@ private:
     CPlanetArray& m_planets;
     CSimulationEngine& m_engine;
     GlyphRasteriser m_rasteriser;
+    GlErrorReport m_glErrorReport;
+    // Made at the first frame of a system (TakeUpSystem), and again only
+    // when the planes change or planets are added (fewer planets, after
+    // merges, keep the plan).
+    bool PlansAreStale() const;
+    bool m_plansMade = false;
+    std::size_t m_plannedPlanets = 0;
+    std::size_t m_plannedDisplayedPlanes = 0;
+    SSolarPlaneFramePlan m_planePlan;
+    SFieldTracePlan m_fieldPlan;
     // The glyphs compiled into the font lists at StatusFontBase and
     // LabelFontBase, kept for DrawText.
     std::unique_ptr<SGlyphSet> m_statusGlyphs;

@@ -98,9 +98,9 @@ std::ptrdiff_t CFieldVisualizer::ComputeFieldLine(std::size_t planet, const CVec
     if (planet >= m_x.size()) return -1;
     CVector3D p(m_x[planet], m_y[planet], m_z[planet]);
     vertices.push_back(p);
-    p += m_lineStep * direction;
+    p += m_plan.LineStep * direction;
     vertices.push_back(p);
-    for (int n = 2; n <= m_lineSteps && HasBudget(); ++n) {
+    for (int n = 2; n <= m_plan.LineSteps && HasBudget(); ++n) {
         std::ptrdiff_t hit;
         const CVector3D v = FieldLineDirection(p, planet, hit);
         if (hit >= 0) {
@@ -108,7 +108,7 @@ std::ptrdiff_t CFieldVisualizer::ComputeFieldLine(std::size_t planet, const CVec
             vertices.emplace_back(m_x[h], m_y[h], m_z[h]);
             return hit;
         }
-        p += m_lineStep * v;
+        p += m_plan.LineStep * v;
         vertices.push_back(p);
     }
     return -1;
@@ -152,16 +152,16 @@ void CFieldVisualizer::ComputeContour(const CVector3D& start, std::vector<CVecto
     CVector3D p = start;
     CVector3D previous;
     double turned = 0.0;
-    for (int step = 0; step < m_contourSteps && HasBudget(); ++step) {
+    for (int step = 0; step < m_plan.ContourSteps && HasBudget(); ++step) {
         const CVector3D a = AttractionField(p, true);
         const CVector3D t(a.y, -a.x, 0.0);
         if (turned < ContourClosingTurn) turned += previous.AngleTo(t);
         previous = t;
-        const CVector3D middle = p + 0.5 * m_contourStep * t;
+        const CVector3D middle = p + 0.5 * m_plan.ContourStep * t;
         const CVector3D b = AttractionField(middle, true);
-        p += m_contourStep * CVector3D(b.y, -b.x, 0.0);
+        p += m_plan.ContourStep * CVector3D(b.y, -b.x, 0.0);
         vertices.push_back(p);
-        if (turned > ContourClosingTurn && (p - start).Length() < m_contourStep) {
+        if (turned > ContourClosingTurn && (p - start).Length() < m_plan.ContourStep) {
             vertices.push_back(start);
             return;
         }
@@ -184,18 +184,19 @@ int AffordableSteps(std::uint64_t budget, std::uint64_t traces, std::uint64_t fi
 
 }  // namespace
 
-void CFieldVisualizer::PlanTraces()
+SFieldTracePlan CFieldVisualizer::PlanFieldTraces(std::size_t planets, std::uint64_t terms)
 {
-    const std::uint64_t n = std::max<std::uint64_t>(1, m_x.size());
+    SFieldTracePlan plan;
+    const std::uint64_t n = std::max<std::uint64_t>(1, planets);
     // Field lines: 6 a planet, one evaluation a step after the first.
-    const int lineSteps = AffordableSteps(m_termsLeft, 6 * n, 0, n, FieldLineMaxSteps - 1) + 1;
-    m_lineSteps = lineSteps;
-    m_lineStep = FieldLineStep * FieldLineMaxSteps / lineSteps;
+    plan.LineSteps = AffordableSteps(terms, 6 * n, 0, n, FieldLineMaxSteps - 1) + 1;
+    plan.LineStep = FieldLineStep * FieldLineMaxSteps / plan.LineSteps;
     // Contours: 7 heights x 5 levels a planet; a start (1 evaluation) and
     // up to 40 refinements (2 each), then 2 evaluations a step.
     const std::uint64_t contours = 7 * 5 * n;
-    m_contourSteps = AffordableSteps(m_termsLeft, contours, (1 + 2 * RefineIterations) * n, 2 * n, ContourMaxSteps);
-    m_contourStep = ContourStep * ContourMaxSteps / m_contourSteps;
+    plan.ContourSteps = AffordableSteps(terms, contours, (1 + 2 * RefineIterations) * n, 2 * n, ContourMaxSteps);
+    plan.ContourStep = ContourStep * ContourMaxSteps / plan.ContourSteps;
+    return plan;
 }
 
 float CFieldVisualizer::FieldStrengthPointSize(const CVector3D& field)
@@ -203,10 +204,11 @@ float CFieldVisualizer::FieldStrengthPointSize(const CVector3D& field)
     return static_cast<float>(static_cast<float>(field.Length()) * 10.0);
 }
 
-float CFieldVisualizer::FieldLineAlpha(std::size_t vertex)
+float CFieldVisualizer::FieldLineAlpha(std::size_t vertex, int steps)
 {
-    if (vertex <= 1) return 1.0f;
-    return static_cast<float>(1.0 - static_cast<double>(vertex - 1) / 75.0);
+    if (vertex <= 1 || steps <= 1) return 1.0f;
+    // The distance past the first step, as a share of the line's.
+    return static_cast<float>(1.0 - static_cast<double>(vertex - 1) / static_cast<double>(steps - 1));
 }
 
 std::vector<double> CFieldVisualizer::ContourLevels()

@@ -5,7 +5,7 @@
 #include <GL/gl.h>
 
 #include "render/gl_material.h"
-#include "render/planet_pass.h"
+#include "render/pixel_size.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ void EmitScaled(const CVector3D& p, double scale)
 
 void CFieldVisualizer::DrawFieldVisualization()
 {
-    PlanTraces();
+    if (!m_planned) PlanTraces();
     switch (m_environment.FieldVisualizationType) {
     case 1: DrawFieldLines(); break;
     case 2: DrawEquipotentials(); break;
@@ -44,7 +44,8 @@ void CFieldVisualizer::TraceFieldLine(std::size_t planet, const CVector3D& direc
     glLineWidth(BoundedPixelSize(m_drawing.TrailSize));
     glBegin(GL_LINE_STRIP);
     // Each vertex takes the alpha set after the one before it: 1 for the
-    // centre and the first step, then 1/75 less per step.
+    // centre and the first step, then less by the distance travelled, to 0
+    // at the end of a line of full length however many steps trace it.
     SMaterial material = BlueMaterial;
     material.SetAlpha(1.0f);
     ApplyMaterial(material);
@@ -52,7 +53,7 @@ void CFieldVisualizer::TraceFieldLine(std::size_t planet, const CVector3D& direc
     for (std::size_t k = 0; k <= last; ++k) {
         EmitScaled(m_vertices[k], scale);
         if (k == 0 || (k == last && hit >= 0)) continue;  // the hit centre ends the line
-        material.SetAlpha(FieldLineAlpha(k + 1));
+        material.SetAlpha(FieldLineAlpha(k + 1, m_plan.LineSteps));
         ApplyMaterial(material);
     }
     glEnd();

@@ -21,6 +21,16 @@
 #include "model/planet_array.h"
 #include "model/settings.h"
 
+// Steps of the field lines and contours of a picture: as many as asked when
+// the terms allow, else fewer and longer ones, each line and contour keeping
+// its length (CFieldVisualizer::PlanFieldTraces).
+struct SFieldTracePlan {
+    int LineSteps = 76;          // vertices after the start
+    double LineStep = 0.25;      // model units per step
+    int ContourSteps = 501;
+    double ContourStep = 0.25;
+};
+
 class CFieldVisualizer {
 public:
     // One evaluation of a field function costs one term per planet, so a
@@ -75,21 +85,33 @@ public:
     // Point size of kind 4 for a field f: |f| in single precision, times 10
     // in single precision.
     static float FieldStrengthPointSize(const CVector3D& field);
-    // Alpha of the k-th vertex of a field line (single precision): 1 for the
-    // centre and the first step, then falling by 1/75 per vertex.
-    static float FieldLineAlpha(std::size_t vertex);
+    // Alpha of the k-th vertex of a field line of `steps` steps (single
+    // precision): 1 for the centre and the first step, then falling with the
+    // distance travelled to 0 at the last vertex (by 1/75 per vertex for the
+    // full 76 steps). A coarser trace of the same length fades the same way.
+    static float FieldLineAlpha(std::size_t vertex, int steps = FieldLineMaxSteps);
     // The five contour levels, from 0.8 down by 0.15.
     static std::vector<double> ContourLevels();
 
-    // Sets the steps of field lines and contours for this visualizer's
-    // planets within its terms: as many as asked (FieldLineMaxSteps and
+    // The steps of field lines and contours for this many planets within
+    // this many terms: as many as asked (FieldLineMaxSteps and
     // ContourMaxSteps of FieldLineStep and ContourStep) when they fit, else
     // fewer and longer ones for all, each line and contour keeping its length.
-    void PlanTraces();
-    int LineSteps() const { return m_lineSteps; }
-    double LineStep() const { return m_lineStep; }
-    int ContourSteps() const { return m_contourSteps; }
-    double ContourStepLength() const { return m_contourStep; }
+    static SFieldTracePlan PlanFieldTraces(std::size_t planets, std::uint64_t terms = MaxTermsPerFrame);
+    // Plans for this visualizer's planets and terms.
+    void PlanTraces() { SetTracePlan(PlanFieldTraces(m_x.size(), m_termsLeft)); }
+    // Uses a plan made earlier (the scene renderer makes one per system
+    // taken up, so that merges do not change the steps). Without one,
+    // DrawFieldVisualization plans for itself.
+    void SetTracePlan(const SFieldTracePlan& plan)
+    {
+        m_plan = plan;
+        m_planned = true;
+    }
+    int LineSteps() const { return m_plan.LineSteps; }
+    double LineStep() const { return m_plan.LineStep; }
+    int ContourSteps() const { return m_plan.ContourSteps; }
+    double ContourStepLength() const { return m_plan.ContourStep; }
 
     // Terms still available to this frame.
     std::uint64_t TermsLeft() const { return m_termsLeft; }
@@ -122,8 +144,6 @@ private:
     std::vector<double> m_x, m_y, m_z;
     mutable std::uint64_t m_termsLeft;
     std::vector<CVector3D> m_vertices;  // reused by the traces of one pass
-    int m_lineSteps = FieldLineMaxSteps;
-    double m_lineStep = FieldLineStep;
-    int m_contourSteps = ContourMaxSteps;
-    double m_contourStep = ContourStep;
+    SFieldTracePlan m_plan;
+    bool m_planned = false;
 };

@@ -7,8 +7,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "render/draw_cache.h"
+#include "render/frame_context.h"
 #include "render/gl_material.h"
+#include "render/pixel_size.h"
 #include "render/reference_frame_gl.h"
 #include "render/sphere_detail.h"
 #include "render/trails.h"
@@ -85,13 +86,6 @@ SSphereTessellation SphereTessellation(double sphereResolution)
     return {static_cast<int>(h + 3.0), static_cast<int>(h + 2.0)};
 }
 
-float BoundedPixelSize(double size)
-{
-    if (!(size > 0.0)) return 1.0f;
-    if (size > MaxPixelSize) return static_cast<float>(MaxPixelSize);
-    return static_cast<float>(size);
-}
-
 int SetUpLights(const CPlanetArray& planets, const SDrawingSettings& drawing, const CReferenceFrameHelper& frames)
 {
     static const GLfloat grey[4] = {0.8f, 0.8f, 0.8f, 1.0f};
@@ -116,10 +110,8 @@ int SetUpLights(const CPlanetArray& planets, const SDrawingSettings& drawing, co
 }
 
 void DrawPlanetArray(const CPlanetArray& planets, const SDrawingSettings& drawing, const SViewControls& view,
-                     const CVector3D& eye, const CReferenceFrameHelper& frames, bool detail, CDrawCache* cache)
+                     const CVector3D& eye, const CReferenceFrameHelper& frames, SFrameContext& frame)
 {
-    const SSphereDetail sphereDetail = ReadSphereDetail(detail);
-    const SSphereDetail* sphere = &sphereDetail;
     const int ridden = RiddenPlanet(view);
     const int count = static_cast<int>(planets.GetSize());
 
@@ -135,7 +127,7 @@ void DrawPlanetArray(const CPlanetArray& planets, const SDrawingSettings& drawin
         } else if (planets[i].DrawAsPoint) {
             i = DrawPointBodies(planets, count, i, notLitByOthers, drawing, frames);
         } else {
-            DrawBody(planets[i], drawing, frames, i == drawing.SelectedPlanet, sphere, cache);
+            DrawBody(planets[i], drawing, frames, i == drawing.SelectedPlanet, frame);
             ++i;
         }
     }
@@ -152,19 +144,17 @@ void DrawPlanetArray(const CPlanetArray& planets, const SDrawingSettings& drawin
     glEnable(GL_LIGHT5);
     for (int i = 0; i < count; ++i) {
         if (i == ridden) continue;
-        if (planets[i].LightSource) DrawBody(planets[i], drawing, frames, i == drawing.SelectedPlanet, sphere, cache);
-        if (!planets[i].Locked) DrawPlanetVectors(planets[i], drawing, frames, cache);
+        if (planets[i].LightSource) DrawBody(planets[i], drawing, frames, i == drawing.SelectedPlanet, frame);
+        if (!planets[i].Locked) DrawPlanetVectors(planets[i], drawing, frames, frame.Shapes);
     }
     glPopAttrib();
 
-    if (drawing.TrailType != 4 && drawing.TrailLength != 0) DrawPlanetTrails(planets, ridden, drawing, frames, cache);
+    if (drawing.TrailLength != 0) DrawPlanetTrails(planets, ridden, drawing, frames, frame);
 }
 
 void DrawTestParticleSet(const CTestParticleSet& set, const SDrawingSettings& drawing, const CVector3D& eye,
-                         const CReferenceFrameHelper& frames, bool detail, CDrawCache* cache)
+                         const CReferenceFrameHelper& frames, SFrameContext& frame)
 {
-    const SSphereDetail sphereDetail = ReadSphereDetail(detail);
-    const SSphereDetail* sphere = &sphereDetail;
     (void)eye;  // particles have no headlight or vectors
     const int count = static_cast<int>(set.GetSize());
     const auto none = [](int) { return false; };
@@ -172,14 +162,14 @@ void DrawTestParticleSet(const CTestParticleSet& set, const SDrawingSettings& dr
         if (set[i].DrawAsPoint && !set[i].LightSource) {
             i = DrawPointBodies(set, count, i, none, drawing, frames);
         } else {
-            DrawBody(set[i], drawing, frames, i == drawing.SelectedPlanet, sphere, cache);
+            DrawBody(set[i], drawing, frames, i == drawing.SelectedPlanet, frame);
             ++i;
         }
     }
 }
 
 void DrawBody(const CPlanet& body, const SDrawingSettings& drawing, const CReferenceFrameHelper& frames,
-              bool selected, const SSphereDetail* detail, CDrawCache* cache)
+              bool selected, SFrameContext& frame)
 {
     glPushMatrix();
     ApplyLatestToMatrix(frames);
@@ -200,13 +190,13 @@ void DrawBody(const CPlanet& body, const SDrawingSettings& drawing, const CRefer
         glEnd();
         glPopAttrib();
     } else {
-        DrawSphere(body, p, drawing, selected, detail, cache);
+        DrawSphere(body, p, drawing, selected, frame);
     }
     glPopMatrix();
 }
 
 void DrawSphere(const CPlanet& body, const CVector3D& p, const SDrawingSettings& drawing, bool selected,
-                const SSphereDetail* detail, CDrawCache* cache)
+                SFrameContext& frame)
 {
     glPushAttrib(GL_ENABLE_BIT);
     glEnable(GL_NORMALIZE);
@@ -221,36 +211,24 @@ void DrawSphere(const CPlanet& body, const CVector3D& p, const SDrawingSettings&
     // In wireframe every slice and loop is a line of the picture: the rule
     // applies to filled spheres and rings only.
     double projectedRadius = -1.0;
-    if (detail != nullptr && detail->Enabled && style == GLU_FILL) {
+    if (frame.Detail.Enabled && style == GLU_FILL) {
         GLdouble modelview[16];
         glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
         const double eyeDistance = std::sqrt(modelview[12] * modelview[12] + modelview[13] * modelview[13] +
                                              modelview[14] * modelview[14]);
-        projectedRadius = ProjectedRadius(*detail, r, eyeDistance);
+        projectedRadius = ProjectedRadius(frame.Detail, r, eyeDistance);
         tessellation = DetailedTessellation(tessellation, projectedRadius);
     }
     // Seen from outside, an opaque filled sphere hides its own back faces.
     const bool opaque = body.LightSource || body.Color.diffuse[3] >= 1.0f;
     const bool cullBackFaces = projectedRadius >= 0.0 && style == GLU_FILL && opaque;
 
-    // From the cache, unit shapes under a matrix scaled by r: the vertices
-    // GLU gives for radius r, up to rounding. GLU draws radii that a scale
-    // cannot give (zero, negative: GLU keeps outward normals where a scale
-    // would flip them), and everything when there is no cache.
-    const bool cached = cache != nullptr && r > 0.0 && std::isfinite(r);
-    GLUquadric* q = cached ? nullptr : gluNewQuadric();
-    if (cached || q != nullptr) {
-        if (cached) {
-            glScaled(r, r, r);
-        } else {
-            gluQuadricDrawStyle(q, style);
-        }
+    // Unit shapes under a matrix scaled by r: the vertices GLU gives for
+    // radius r, up to rounding.
+    if (ScaleForUnitShapes(r)) {
         if (cullBackFaces) glEnable(GL_CULL_FACE);
-        if (cached) {
-            cache->DrawUnitSphere(tessellation.Slices, tessellation.Stacks, style);
-        } else {
-            gluSphere(q, r, tessellation.Slices, tessellation.Stacks);
-        }
+        frame.Shapes.DrawUnitSphere(tessellation.Slices, tessellation.Stacks, style);
+        ++frame.Counts.Spheres;
         if (cullBackFaces) glDisable(GL_CULL_FACE);
         if (body.HasRings) {
             glPushAttrib(GL_LIGHTING_BIT);
@@ -262,16 +240,11 @@ void DrawSphere(const CPlanet& body, const CVector3D& p, const SDrawingSettings&
             for (int k = 0; k < 5; ++k) {
                 int slices = 0, loops = 0;
                 RingTessellation(k, projectedRadius, slices, loops);
-                if (cached) {
-                    cache->DrawDisk(k, RingRadii[k][0], RingRadii[k][1], slices, loops, style);
-                } else {
-                    gluDisk(q, r * RingRadii[k][0], r * RingRadii[k][1], slices, loops);
-                }
+                frame.Shapes.DrawDisk(k, RingRadii[k][0], RingRadii[k][1], slices, loops, style);
             }
             glPopMatrix();
             glPopAttrib();
         }
-        if (q != nullptr) gluDeleteQuadric(q);
     }
     glPopMatrix();
     glPopAttrib();

@@ -35,6 +35,15 @@ CVector3D CSceneRenderer::ScenePosition(std::size_t k) const
     return p;
 }
 
+void CSceneRenderer::TakeUpSystem()
+{
+    InvalidateStarField();
+    ClearReferenceFrames();
+    m_shapes.Clear();
+    m_scratch.Shrink();
+    Environment.TakeUpSystem();
+}
+
 void CSceneRenderer::UpdateReferenceFrame(bool reset)
 {
     m_frames.UpdateFromPlanets(m_planets, m_drawing.EffectiveScale, reset, KeptHistoryLength(m_drawing.TrailLength));
@@ -165,15 +174,15 @@ void CSceneRenderer::RenderFrame(const CVector3D& viewPosition, const std::strin
     glLoadIdentity();
     PlaceCamera();
 
-    CDrawCache* cache = m_useCache ? &m_cache : nullptr;
+    SFrameContext frame(m_shapes, m_scratch, ReadSphereDetail(m_sphereDetail));
     Environment.EyePosition = m_eyePosition;
-    Environment.Shapes = cache;
-    Environment.DrawEnvironment();
+    Environment.DrawEnvironment(frame);
 
-    DrawPlanetArray(m_planets, m_drawing, m_view, m_eyePosition, m_frames, m_sphereDetail, cache);
+    DrawPlanetArray(m_planets, m_drawing, m_view, m_eyePosition, m_frames, frame);
     for (const CTestParticleSet& set : m_testParticleSets) {
-        DrawTestParticleSet(set, m_drawing, m_eyePosition, m_frames, m_sphereDetail, cache);
+        DrawTestParticleSet(set, m_drawing, m_eyePosition, m_frames, frame);
     }
+    m_counts = frame.Counts;
 
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();

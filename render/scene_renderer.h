@@ -11,8 +11,10 @@
 #include "model/planet_array.h"
 #include "model/settings.h"
 #include "model/system_document.h"
-#include "render/draw_cache.h"
 #include "render/environment_renderer.h"
+#include "render/frame_context.h"
+#include "render/scratch_arena.h"
+#include "render/shape_cache.h"
 
 // A window client rectangle; width is right - left, height bottom - top.
 // Within a surface, top-left origin with y down, as windowing systems count.
@@ -81,21 +83,15 @@ public:
     void UpdateReferenceFrame(bool reset);
     // Empties the list of transformations (when a system is taken up).
     void ClearReferenceFrames() { m_frames.Clear(); }
-    // A new system is shown: a new star field, and no frames of the old one.
-    void TakeUpSystem()
-    {
-        InvalidateStarField();
-        ClearReferenceFrames();
-    }
+    // A new system is shown: a new star field, no frames of the old one, an
+    // empty shape cache, scratch arrays given back, and the plans of its
+    // planes and field pictures made at the next frame. The context of the
+    // renderer's lists must be current.
+    void TakeUpSystem();
 
     // The scene position of planet k: CurrentPosition x EffectiveScale,
     // through the newest reference frame while that is enabled.
     CVector3D ScenePosition(std::size_t k) const;
-
-    // Spheres, rings and arrows from display lists, trails in scratch
-    // arrays kept between frames (render/draw_cache.h); on by default. Off,
-    // GLU tessellates every shape again in every frame, for comparison.
-    void SetShapeCache(bool on) { m_useCache = on; }
 
     // Spheres tiny on screen tessellated no finer than shows, back faces
     // hidden from the eye culled (render/sphere_detail.h); on by default.
@@ -104,6 +100,11 @@ public:
     const CVector3D& GetEyePosition() const { return m_eyePosition; }
     const CVector3D& GetFrameViewPosition() const { return m_frameViewPosition; }
     const CReferenceFrameHelper& GetReferenceFrames() const { return m_frames; }
+    // Display lists of unit shapes and scratch arrays kept between frames,
+    // and what the last frame drew.
+    const CShapeCache& GetShapeCache() const { return m_shapes; }
+    const SScratchArena& GetScratchArena() const { return m_scratch; }
+    const SFrameCounts& GetFrameCounts() const { return m_counts; }
     CReferenceFrameHelper& GetReferenceFrames() { return m_frames; }
 
     CEnvironmentRenderer Environment;
@@ -124,6 +125,7 @@ private:
     CVector3D m_eyePosition;
     CReferenceFrameHelper m_frames;
     bool m_sphereDetail = true;
-    bool m_useCache = true;
-    CDrawCache m_cache;  // display lists of this renderer's context, scratch arrays
+    CShapeCache m_shapes;  // display lists of this renderer's context
+    SScratchArena m_scratch;
+    SFrameCounts m_counts;
 };

@@ -8,31 +8,25 @@
 #include <algorithm>
 #include <vector>
 
-#include "render/draw_cache.h"
+#include "render/frame_context.h"
 #include "render/gl_material.h"
 #include "render/knot_vector.h"
 
 namespace {
 
-void DrawDiskOutline(const SSolarPlaneLayout& layout, CDrawCache* cache)
+void DrawDiskOutline(const SSolarPlaneLayout& layout, CShapeCache& shapes)
 {
     glPushMatrix();
     // A normal along -z gives no axis; turning over about x puts +z on it.
     CVector3D axis = layout.Axis;
     if (IsNearZero(axis.Length()) && layout.Angle != 0.0) axis = CVector3D(1.0, 0.0, 0.0);
     glRotated(layout.Angle, axis.x, axis.y, axis.z);
-    if (cache != nullptr && layout.Extent > 0.0) {
-        // The unit disk scaled: normals are rescaled to unit length for the lighting.
-        glPushAttrib(GL_ENABLE_BIT);
-        glEnable(GL_NORMALIZE);
-        glScaled(layout.Extent, layout.Extent, layout.Extent);
-        cache->DrawDisk(CDrawCache::PlaneDiskShape, 0.0, 1.0, layout.Divisions, layout.Rings, GLU_LINE);
-        glPopAttrib();
-    } else if (GLUquadric* quadric = gluNewQuadric(); quadric != nullptr) {
-        gluQuadricDrawStyle(quadric, GLU_LINE);
-        gluDisk(quadric, 0.0, layout.Extent, layout.Divisions, layout.Rings);
-        gluDeleteQuadric(quadric);
-    }
+    // The unit disk scaled: normals are rescaled to unit length for the lighting.
+    glPushAttrib(GL_ENABLE_BIT);
+    glEnable(GL_NORMALIZE);
+    if (ScaleForUnitShapes(layout.Extent))
+        shapes.DrawDisk(CShapeCache::PlaneDiskShape, 0.0, 1.0, layout.Divisions, layout.Rings, GLU_LINE);
+    glPopAttrib();
     glPopMatrix();
 }
 
@@ -61,18 +55,16 @@ void DrawWireQuads(const CVector3DArray& points, int pointsPerRow, int rows, std
 }
 
 void DrawPlannedPlane(const CSolarPlane& plane, const CPlanetArray& planets, double scale,
-                      const SSolarPlaneFramePlan& plan, CDrawCache* cache)
+                      const SSolarPlaneFramePlan& plan, SFrameContext& frame)
 {
     const SSolarPlaneLayout layout = ComputeSolarPlaneLayout(plane, plan.ResolutionScale);
     ApplyMaterial(GreyMaterial);
     if (plane.Disk && !plane.Warp) {
-        DrawDiskOutline(layout, cache);
+        DrawDiskOutline(layout, frame.Shapes);
         return;
     }
-    CVector3DArray ownGrid, ownDisplaced;
-    std::vector<unsigned> ownIndices;
-    CVector3DArray& grid = cache != nullptr ? cache->PlaneGrid : ownGrid;
-    CVector3DArray& displaced = cache != nullptr ? cache->PlaneDisplaced : ownDisplaced;
+    CVector3DArray& grid = frame.Scratch.PlaneGrid;
+    CVector3DArray& displaced = frame.Scratch.PlaneDisplaced;
     BuildSolarPlaneGrid(plane, layout, grid);
     WarpSolarPlane(plane, planets, scale, grid, displaced, plan.WarpPlanets);
     const int pointsPerRow = layout.Rings + 1;
@@ -83,27 +75,27 @@ void DrawPlannedPlane(const CSolarPlane& plane, const CPlanetArray& planets, dou
     // The quads join spoke d to spoke d + 1 at most (the closing spoke).
     const int rows = static_cast<int>(displaced.GetSize() / pointsPerRow);
     DrawWireQuads(displaced, pointsPerRow, std::min(rows, layout.Divisions + 1),
-                  cache != nullptr ? cache->PlaneIndices : ownIndices);
+                  frame.Scratch.PlaneIndices);
 }
 
 }  // namespace
 
-void DrawSolarPlane(const CSolarPlane& plane, const CPlanetArray& planets, double scale, CDrawCache* cache)
+void DrawSolarPlane(const CSolarPlane& plane, const CPlanetArray& planets, double scale, SFrameContext& frame)
 {
     if (!plane.Display) return;
     CSolarPlaneArray one;
     one.Add(plane);
-    DrawPlannedPlane(plane, planets, scale, SolarPlaneFramePlan(one, planets.GetSize()), cache);
+    DrawPlannedPlane(plane, planets, scale, SolarPlaneFramePlan(one, planets.GetSize()), frame);
 }
 
-void DrawSolarPlanes(const CSolarPlaneArray& planes, const CPlanetArray& planets, double scale, CDrawCache* cache)
+void DrawSolarPlanes(const CSolarPlaneArray& planes, const CPlanetArray& planets, double scale,
+                     const SSolarPlaneFramePlan& plan, SFrameContext& frame)
 {
-    const SSolarPlaneFramePlan plan = SolarPlaneFramePlan(planes, planets.GetSize());
     std::size_t drawn = 0;
     for (const CSolarPlane& plane : planes) {
         if (!plane.Display) continue;
         if (drawn++ == plan.DisplayedPlanes) break;
-        DrawPlannedPlane(plane, planets, scale, plan, cache);
+        DrawPlannedPlane(plane, planets, scale, plan, frame);
     }
 }
 

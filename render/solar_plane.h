@@ -14,19 +14,19 @@
 #include "model/solar_plane.h"
 #include "render/solar_plane_geometry.h"
 
-class CDrawCache;
+struct SFrameContext;
 
 // Draws one plane (nothing unless Display is set) in GreyMaterial, warped by
 // the planets at scale S = EffectiveScale, coarsened when it alone would
-// exceed a frame's bounds (render/solar_plane_geometry.h). With a cache,
-// the disk outline comes from a display list and the grids are built in
-// arrays kept between frames.
-void DrawSolarPlane(const CSolarPlane& plane, const CPlanetArray& planets, double scale, CDrawCache* cache = nullptr);
+// exceed a frame's bounds (render/solar_plane_geometry.h). The disk outline
+// comes from the shape cache, the grids are built in the scratch arena.
+void DrawSolarPlane(const CSolarPlane& plane, const CPlanetArray& planets, double scale, SFrameContext& frame);
 
-// Every displayed plane of the array in order, within one frame's bounds:
-// when they ask for more, every plane is drawn coarser by the same factor.
+// Every displayed plane of the array in order, as the plan says (made by
+// SolarPlaneFramePlan once per system taken up, so that the planes keep
+// their grids while merges change the planet count).
 void DrawSolarPlanes(const CSolarPlaneArray& planes, const CPlanetArray& planets, double scale,
-                     CDrawCache* cache = nullptr);
+                     const SSolarPlaneFramePlan& plan, SFrameContext& frame);
 
 // The points, pointsPerRow to a row, as the control net of a cubic NURBS
 // surface drawn in outline; s runs along a row, t across the rows.

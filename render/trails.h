@@ -26,8 +26,9 @@
 #include "model/planet_array.h"
 #include "model/settings.h"
 
-using CColorArray = CArray<CColor>;
-class CDrawCache;
+#include "render/scratch_arena.h"
+
+struct SFrameContext;
 
 // The most history points one trail visits in a frame, whatever TrailLength.
 inline constexpr std::int64_t MaxTrailPoints = 100000;
@@ -64,34 +65,45 @@ void WalkTrail(const CPlanet& planet, std::int32_t skip, std::int32_t trailLengt
     }
 }
 
-// The trail of one planet in its own material, by TrailType: 0 line strip,
-// 1 and 2 points, 3 curve, anything else nothing.
-// Line and point trails go to OpenGL as vertex arrays (a line strip as its
-// segments), built in the cache's scratch arrays (in arrays of their own
-// without a cache).
+// How a trail is drawn, by TrailType: 0 a line strip, 1 and 2 points, 3 a
+// smooth curve; 4, and any other value, no trail. The one place TrailType
+// is read.
+enum class ETrailKind { Line, Points, Curve, None };
+ETrailKind TrailKind(std::int32_t trailType);
+
+// The trail of one planet in its own material, as TrailKind says. Line and
+// point trails go to OpenGL as vertex arrays built in the frame's scratch
+// arena; with fade, the diffuse reflectance follows each vertex's colour
+// (colour material), which lights exactly as a glMaterial call per vertex.
 void DrawPlanetTrail(const CPlanet& planet, const SDrawingSettings& drawing, const CReferenceFrameHelper& frames,
-                     CDrawCache* cache = nullptr);
+                     SFrameContext& frame);
 
 // The trails of a planet array, as DrawPlanetTrail draws them one by one
 // (leaving out locked planets and the one the camera rides, `ridden`, -1 for
 // none), with the line and point trails of neighbouring planets in the same
-// material drawn together.
+// material drawn together: one material, width and set of arrays, and one
+// draw, for all of them (switching state between small draws is what costs
+// in Mesa). A group's line strips go as their segments, which rasterise
+// exactly as the strips do.
 void DrawPlanetTrails(const CPlanetArray& planets, int ridden, const SDrawingSettings& drawing,
-                      const CReferenceFrameHelper& frames, CDrawCache* cache = nullptr);
+                      const CReferenceFrameHelper& frames, SFrameContext& frame);
 
-// The vertices of a line or point trail (x, y, z per vertex, single
-// precision) in walk order and, with TrailFade, each one's diffuse colour
-// (r, g, b, alpha 1 - age / TrailLength); colours stay empty without fade.
-void CollectTrailVertices(const CPlanet& planet, const CReferenceFrameHelper& frames, const SMaterial& material,
-                          const SDrawingSettings& drawing, std::vector<float>& vertices, std::vector<float>& colours);
+// Appends the vertices of a line or point trail (x, y, z per vertex, single
+// precision, as OpenGL keeps them) to `vertices` in walk order, each in the
+// reference frame of its own step, and, with TrailFade, each one's diffuse
+// colour (r, g, b, alpha 1 - age / TrailLength) to `colours`.
+void EmitTrailVertices(const CPlanet& planet, const CReferenceFrameHelper& frames, const SMaterial& material,
+                       const SDrawingSettings& drawing, std::vector<float>& vertices, std::vector<float>& colours);
+
+// Fills curve.Points (and, with TrailFade, curve.Colours: white, alpha
+// 1 - age / TrailLength) with a curve trail's control points, newest first.
+void CollectCurveTrail(const CPlanet& planet, const CReferenceFrameHelper& frames, const SDrawingSettings& drawing,
+                       SCurveScratch& curve);
 
 // A cubic NURBS curve through the control points, newest first; with fade,
 // a colour curve of one colour per point goes with it. Fewer than four
 // points (less than the curve's order) draw nothing. GLU tessellates the
-// curve and its strips go to OpenGL as arrays; with a GLU that has no
-// tessellator (before 1.3) it goes through OpenGL's evaluators.
-void DrawCurveTrail(const CVector3DArray& points, const CColorArray& colours, bool fade);
-
-// The same curve through OpenGL's evaluators: GLU sets a map and draws a
-// mesh for every span of the curve.
-void DrawCurveTrailThroughEvaluators(const CVector3DArray& points, const CColorArray& colours, bool fade);
+// curve and its strips go to OpenGL as arrays, built in `scratch`; a GLU
+// without a tessellator (before 1.3, as on Windows) draws it through
+// OpenGL's evaluators instead.
+void DrawCurveTrail(const CVector3DArray& points, const CColorArray& colours, bool fade, SCurveScratch& scratch);

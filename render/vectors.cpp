@@ -4,7 +4,7 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
-#include "render/draw_cache.h"
+#include "render/shape_cache.h"
 #include "render/gl_material.h"
 #include "render/orient.h"
 #include "render/reference_frame_gl.h"
@@ -18,23 +18,15 @@ void IssueArrow(GLUquadric* quadric)
     glPopMatrix();
 }
 
-void DrawArrow(bool wireframe, CDrawCache* cache)
+void DrawArrow(bool wireframe, CShapeCache& shapes)
 {
-    if (cache != nullptr) {
-        cache->DrawArrow(wireframe);
-        return;
-    }
-    GLUquadric* q = gluNewQuadric();
-    if (q == nullptr) return;
-    gluQuadricDrawStyle(q, wireframe ? GLU_LINE : GLU_FILL);
-    IssueArrow(q);
-    gluDeleteQuadric(q);
+    shapes.DrawArrow(wireframe);
 }
 
 namespace {
 
 void DrawOneVector(const CPlanet& planet, const SDrawingSettings& drawing, const CReferenceFrameHelper& frames,
-                   const CVector3D& vector, double drawnLength, CDrawCache* cache)
+                   const CVector3D& vector, double drawnLength, CShapeCache& shapes)
 {
     const CVector3D p = planet.CurrentPosition() * drawing.EffectiveScale;
     glPushMatrix();
@@ -42,14 +34,14 @@ void DrawOneVector(const CPlanet& planet, const SDrawingSettings& drawing, const
     glTranslated(p.x, p.y, p.z);
     glScaled(drawnLength, drawnLength, drawnLength);
     OrientZAxisTo(vector);
-    DrawArrow(drawing.WireframeMode, cache);
+    DrawArrow(drawing.WireframeMode, shapes);
     glPopMatrix();
 }
 
 }  // namespace
 
 void DrawPlanetVectors(const CPlanet& planet, const SDrawingSettings& drawing, const CReferenceFrameHelper& frames,
-                       CDrawCache* cache)
+                       CShapeCache& shapes)
 {
     glPushAttrib(GL_ENABLE_BIT);
     glEnable(GL_NORMALIZE);  // the arrows are scaled
@@ -57,14 +49,14 @@ void DrawPlanetVectors(const CPlanet& planet, const SDrawingSettings& drawing, c
         ApplyMaterial(drawing.UseStandardVectorColors ? RedMaterial : planet.Color);
         const double speed = planet.Velocity.Length();
         if (!IsNearZero(speed)) {
-            DrawOneVector(planet, drawing, frames, planet.Velocity, drawing.ScaledVelocityLength(speed), cache);
+            DrawOneVector(planet, drawing, frames, planet.Velocity, drawing.ScaledVelocityLength(speed), shapes);
         }
     }
     if (drawing.VectorsDisplayAcceleration) {
         ApplyMaterial(drawing.UseStandardVectorColors ? MagentaMaterial : planet.Color);
         const double length = planet.Acceleration.Length();
         if (!IsNearZero(length)) {
-            DrawOneVector(planet, drawing, frames, planet.Acceleration, drawing.ScaledAccelerationLength(length), cache);
+            DrawOneVector(planet, drawing, frames, planet.Acceleration, drawing.ScaledAccelerationLength(length), shapes);
         }
     }
     glPopAttrib();

@@ -5,7 +5,7 @@
 #include "engine/reference_frame.h"
 #include "model/settings.h"
 
-class CDrawCache;
+class CShapeCache;
 struct GLUquadric;
 
 // The GLU calls of the unit arrow, in the quadric's draw style.
@@ -14,12 +14,12 @@ void IssueArrow(GLUquadric* quadric);
 // A unit arrow along +z at the current modelview matrix: a shaft of radius
 // 0.01 from z 0 to 0.5 and a cone of base radius 0.03 from z 0.3 to the tip
 // at 1, 20 slices each, no end caps; GLU lines when wireframe. From the
-// cache's display list when there is a cache.
-void DrawArrow(bool wireframe, CDrawCache* cache = nullptr);
+// shape cache's display list.
+void DrawArrow(bool wireframe, CShapeCache& shapes);
 
 // The velocity and acceleration arrows of one planet, from its centre, as the
 // drawing settings ask (standard red/magenta or the planet's own material).
 // In the rotating reference frame they turn with it and start where the
 // planet is drawn.
 void DrawPlanetVectors(const CPlanet& planet, const SDrawingSettings& drawing, const CReferenceFrameHelper& frames,
-                       CDrawCache* cache = nullptr);
+                       CShapeCache& shapes);

@@ -39,6 +39,12 @@ int main(int argc, char** argv)
         TuneAllocatorForRendering();
         CreateGlobals();
         g_Document->Renderer.Environment.SetGlyphRasteriser(MakeSystemGlyphRasteriser());
+        // ZELMORA_CHECK_GL: the errors raised before the star pass, which
+        // reads and discards the error flag, are reported too.
+        if (const char* check = std::getenv("ZELMORA_CHECK_GL"); check && *check && std::strcmp(check, "0") != 0) {
+            g_Document->Renderer.Environment.SetGlErrorReport(
+                [](unsigned error) { std::fprintf(stderr, "zelmora: GL error 0x%04x\n", error); });
+        }
         g_SettingsOverrides = commandLine.Overrides;
         const char* hostVariable = std::getenv("ZELMORA_HOST");
         int status = 0;

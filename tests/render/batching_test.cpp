@@ -1,6 +1,9 @@
-// Bodies and trails drawn together give exactly the pixels of drawing them
-// one by one: the same order, materials, sizes and fades. Curve trails drawn
-// from arrays look as OpenGL's evaluators draw them.
+// The renderer draws otherwise than the plain OpenGL and GLU calls: trails
+// and point bodies together from vertex arrays, unit shapes from display
+// lists, curve trails from the strips GLU's tessellator hands back. Each way
+// is held here against an oracle that makes the plain calls (a glBegin and a
+// glMaterial per vertex, GLU at every size, OpenGL's evaluators), and must
+// give the same pixels.
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
@@ -16,10 +19,13 @@
 #include "engine/reference_frame.h"
 #include "model/planet_array.h"
 #include "model/settings.h"
-#include "render/draw_cache.h"
+#include "render/frame_context.h"
 #include "render/gl_material.h"
+#include "render/knot_vector.h"
+#include "render/pixel_size.h"
 #include "render/planet_pass.h"
 #include "render/trails.h"
+#include "render/vectors.h"
 #include "tests/render/headless_gl.h"
 
 namespace {
@@ -68,6 +74,43 @@ std::vector<std::uint8_t> Draw(CHeadlessGl& gl, const std::function<void()>& dra
     gl.Read();
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     return gl.Pixels();
+}
+
+// The shape cache and scratch arena of one pass, as the scene renderer keeps
+// them (its lists belong to the test's context).
+struct SPassState {
+    CShapeCache Shapes;
+    SScratchArena Scratch;
+    SFrameContext Context{Shapes, Scratch};
+};
+
+// The oracle of a line or point trail: one glBegin, the walk's vertices in
+// double precision, and with fade the material applied again before each.
+void DrawTrailWithPlainCalls(const CPlanet& planet, const SDrawingSettings& drawing,
+                             const CReferenceFrameHelper& frames)
+{
+    if (planet.PositionHistory.IsEmpty()) return;
+    SMaterial material = planet.Color;
+    ApplyMaterial(material);
+    const bool line = drawing.TrailType == 0;
+    glPushAttrib(line ? GL_LINE_BIT : GL_POINT_BIT);
+    if (line)
+        glLineWidth(BoundedPixelSize(drawing.TrailSize));
+    else
+        glPointSize(BoundedPixelSize(drawing.TrailSize));
+    glBegin(line ? GL_LINE_STRIP : GL_POINTS);
+    WalkTrail(planet, drawing.TrailNumPointsToSkip, drawing.TrailLength, drawing.TrailStationary,
+              [&](std::int64_t i, std::int64_t t) {
+                  if (drawing.TrailFade) {
+                      material.SetAlpha(static_cast<float>(1.0 - static_cast<double>(t) / drawing.TrailLength));
+                      ApplyMaterial(material);
+                  }
+                  CVector3D q = planet.PositionHistory[static_cast<std::size_t>(i)] * drawing.EffectiveScale;
+                  frames.ApplyToPoint(TrailFrameIndex(planet, frames, i), q);
+                  glVertex3d(q.x, q.y, q.z);
+              });
+    glEnd();
+    glPopAttrib();
 }
 
 int LitPixels(const std::vector<std::uint8_t>& pixels)
@@ -149,20 +192,23 @@ TEST_P(TrailsDrawnTogether, LookAsDrawnOneByOne)
     drawing.TrailSize = c.trailSize;
     const CReferenceFrameHelper frames;
 
-    for (bool withCache : {true, false}) {
-        CDrawCache cache;
-        CDrawCache* shapes = withCache ? &cache : nullptr;
-        const auto oneByOne = Draw(gl, [&] {
-            for (int i = 0; i < static_cast<int>(planets.GetSize()); ++i) {
-                if (i == c.ridden || planets[i].Locked) continue;
-                DrawPlanetTrail(planets[i], drawing, frames, shapes);
-            }
-        });
-        const auto together = Draw(gl, [&] { DrawPlanetTrails(planets, c.ridden, drawing, frames, shapes); });
-        EXPECT_GT(LitPixels(oneByOne), 400) << "the trails must show for the comparison to mean anything";
-        EXPECT_EQ(PixelsMovedMoreThan(oneByOne, together, 0), 0) << (withCache ? "with" : "without") << " a cache";
-        cache.Clear();
-    }
+    SPassState pass;
+    const auto plain = Draw(gl, [&] {
+        for (int i = 0; i < static_cast<int>(planets.GetSize()); ++i) {
+            if (i == c.ridden || planets[i].Locked) continue;
+            DrawTrailWithPlainCalls(planets[i], drawing, frames);
+        }
+    });
+    const auto oneByOne = Draw(gl, [&] {
+        for (int i = 0; i < static_cast<int>(planets.GetSize()); ++i) {
+            if (i == c.ridden || planets[i].Locked) continue;
+            DrawPlanetTrail(planets[i], drawing, frames, pass.Context);
+        }
+    });
+    const auto together = Draw(gl, [&] { DrawPlanetTrails(planets, c.ridden, drawing, frames, pass.Context); });
+    EXPECT_GT(LitPixels(plain), 400) << "the trails must show for the comparison to mean anything";
+    EXPECT_EQ(PixelsMovedMoreThan(plain, oneByOne, 0), 0) << "one by one from arrays";
+    EXPECT_EQ(PixelsMovedMoreThan(plain, together, 0), 0) << "together";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -192,14 +238,14 @@ TEST(TrailsDrawnTogether, AGroupPastItsBoundLooksAsDrawnOneByOne)
     drawing.TrailType = 0;
     drawing.TrailLength = 2999;  // 40 x 3000 vertices: past one group's 65,536
     const CReferenceFrameHelper frames;
-    CDrawCache cache;
+    SPassState pass;
     const auto oneByOne = Draw(gl, [&] {
-        for (const CPlanet& planet : planets) DrawPlanetTrail(planet, drawing, frames, &cache);
+        for (const CPlanet& planet : planets) DrawTrailWithPlainCalls(planet, drawing, frames);
     });
-    const auto together = Draw(gl, [&] { DrawPlanetTrails(planets, -1, drawing, frames, &cache); });
+    const auto together = Draw(gl, [&] { DrawPlanetTrails(planets, -1, drawing, frames, pass.Context); });
     EXPECT_GT(LitPixels(oneByOne), 2000);
     EXPECT_EQ(PixelsMovedMoreThan(oneByOne, together, 0), 0);
-    cache.Clear();
+    EXPECT_EQ(pass.Context.Counts.TrailDraws, 2u) << "two groups of about 65,536 vertices";
 }
 
 // Point bodies in one material go to OpenGL in one glBegin; the planet pass
@@ -224,7 +270,7 @@ TEST(PointBodiesDrawnTogether, LookAsDrawnOneByOne)
     drawing.RadiiScalingFactor = 4.0;
     SViewControls view;
     const CReferenceFrameHelper frames;
-    CDrawCache cache;
+    SPassState pass;
 
     const auto oneByOne = Draw(gl, [&] {
         glPushAttrib(GL_LIGHTING_BIT);
@@ -233,7 +279,7 @@ TEST(PointBodiesDrawnTogether, LookAsDrawnOneByOne)
         const GLfloat ambient[4] = {a, a, a, 1.0f};
         glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
         for (const CPlanet& planet : planets)
-            if (!planet.LightSource) DrawBody(planet, drawing, frames, false, nullptr, &cache);
+            if (!planet.LightSource) DrawBody(planet, drawing, frames, false, pass.Context);
         glPopAttrib();
         glPushAttrib(GL_LIGHTING_BIT);
         static const GLfloat black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
@@ -244,27 +290,160 @@ TEST(PointBodiesDrawnTogether, LookAsDrawnOneByOne)
         glLightfv(GL_LIGHT5, GL_POSITION, eye);
         glEnable(GL_LIGHT5);
         for (const CPlanet& planet : planets)
-            if (planet.LightSource) DrawBody(planet, drawing, frames, false, nullptr, &cache);
+            if (planet.LightSource) DrawBody(planet, drawing, frames, false, pass.Context);
         glPopAttrib();
     });
     const auto together =
-        Draw(gl, [&] { DrawPlanetArray(planets, drawing, view, {0.0, -12.0, 6.0}, frames, false, &cache); });
+        Draw(gl, [&] { DrawPlanetArray(planets, drawing, view, {0.0, -12.0, 6.0}, frames, pass.Context); });
     EXPECT_GT(LitPixels(oneByOne), 200);
     EXPECT_EQ(PixelsMovedMoreThan(oneByOne, together, 0), 0);
 
     CTestParticleSet particles;
     for (const CPlanet& planet : planets) particles.Add(planet);
     const auto particlesOneByOne = Draw(gl, [&] {
-        for (const CPlanet& planet : particles) DrawBody(planet, drawing, frames, false, nullptr, &cache);
+        for (const CPlanet& planet : particles) DrawBody(planet, drawing, frames, false, pass.Context);
     });
     const auto particlesTogether =
-        Draw(gl, [&] { DrawTestParticleSet(particles, drawing, {0.0, -12.0, 6.0}, frames, false, &cache); });
+        Draw(gl, [&] { DrawTestParticleSet(particles, drawing, {0.0, -12.0, 6.0}, frames, pass.Context); });
     EXPECT_GT(LitPixels(particlesOneByOne), 200);
     EXPECT_EQ(PixelsMovedMoreThan(particlesOneByOne, particlesTogether, 0), 0);
-    cache.Clear();
+}
+
+// The oracle of a curve trail: GLU sets a map and draws a mesh of OpenGL's
+// evaluators for every span.
+void DrawCurveTrailThroughEvaluators(const CVector3DArray& points, const CColorArray& colours, bool fade)
+{
+    const std::size_t n = points.GetSize();
+    if (n < 4 || (fade && colours.GetSize() != n)) return;
+    std::vector<GLfloat> net(3 * n), tints(fade ? 4 * n : 0), knots(n + 4);
+    for (std::size_t k = 0; k < n; ++k) {
+        net[3 * k] = static_cast<GLfloat>(points[k].x);
+        net[3 * k + 1] = static_cast<GLfloat>(points[k].y);
+        net[3 * k + 2] = static_cast<GLfloat>(points[k].z);
+        if (fade) {
+            tints[4 * k] = static_cast<GLfloat>(colours[k].red);
+            tints[4 * k + 1] = static_cast<GLfloat>(colours[k].green);
+            tints[4 * k + 2] = static_cast<GLfloat>(colours[k].blue);
+            tints[4 * k + 3] = static_cast<GLfloat>(colours[k].alpha);
+        }
+    }
+    MakeKnotVector(static_cast<int>(n) + 4, knots.data());
+    glPushAttrib(GL_ENABLE_BIT);
+    GLUnurbs* nurbs = gluNewNurbsRenderer();
+    gluNurbsProperty(nurbs, GLU_SAMPLING_METHOD, GLU_PATH_LENGTH);
+    gluNurbsProperty(nurbs, GLU_SAMPLING_TOLERANCE, 25.0f);
+    gluBeginCurve(nurbs);
+    const GLint k = static_cast<GLint>(knots.size());
+    gluNurbsCurve(nurbs, k, knots.data(), 3, net.data(), 4, GL_MAP1_VERTEX_3);
+    if (fade) gluNurbsCurve(nurbs, k, knots.data(), 4, tints.data(), 4, GL_MAP1_COLOR_4);
+    gluEndCurve(nurbs);
+    gluDeleteNurbsRenderer(nurbs);
+    glPopAttrib();
+}
+
+// The oracle of a sphere with rings: GLU at the sphere's own size.
+void DrawSphereWithPlainCalls(double r, int slices, int stacks, GLenum style, bool rings)
+{
+    GLUquadric* q = gluNewQuadric();
+    gluQuadricDrawStyle(q, style);
+    gluSphere(q, r, slices, stacks);
+    constexpr double RingRadii[5][2] = {{1.5, 1.6}, {1.65, 2.2}, {2.25, 2.4}, {2.45, 2.6}, {2.7, 3.2}};
+    for (int k = 0; rings && k < 5; ++k) gluDisk(q, r * RingRadii[k][0], r * RingRadii[k][1], 35, 10);
+    gluDeleteQuadric(q);
 }
 
 }  // namespace
+
+// Spheres, rings and arrows from the display lists of unit shapes under a
+// scaled matrix draw what GLU draws at each size: filled and in wireframe,
+// of several sizes and resolutions, and at sizes a scale cannot give.
+TEST(ShapesFromLists, LookAsGluDrawsThem)
+{
+    CHeadlessGl gl(Width, Height);
+    ASSERT_TRUE(gl.Ok());
+    struct SShape {
+        double r;
+        int slices, stacks;
+        bool rings;
+    } shapes[] = {{0.4, 3, 2, false}, {0.8, 12, 11, true}, {1.3, 28, 27, false}, {2.2, 53, 52, true}, {0.9, 20, 19, false}};
+    for (const GLenum style : {GLenum(GLU_FILL), GLenum(GLU_LINE)}) {
+        SPassState pass;
+        const auto drawAll = [&](bool lists) {
+            return Draw(gl, [&] {
+                glEnable(GL_NORMALIZE);
+                glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, 1);
+                ApplyMaterial(Green);
+                int k = 0;
+                for (const SShape& shape : shapes) {
+                    glPushMatrix();
+                    glTranslated(-4.0 + 2.0 * k, 0.5 * k, 0.3 * k - 0.6);
+                    glRotated(25.0 * k, 1.0, 0.3, 0.0);
+                    if (lists) {
+                        EXPECT_TRUE(ScaleForUnitShapes(shape.r));
+                        pass.Shapes.DrawUnitSphere(shape.slices, shape.stacks, style);
+                        constexpr double RingRadii[5][2] = {
+                            {1.5, 1.6}, {1.65, 2.2}, {2.25, 2.4}, {2.45, 2.6}, {2.7, 3.2}};
+                        for (int ring = 0; shape.rings && ring < 5; ++ring)
+                            pass.Shapes.DrawDisk(ring, RingRadii[ring][0], RingRadii[ring][1], 35, 10, style);
+                    } else {
+                        DrawSphereWithPlainCalls(shape.r, shape.slices, shape.stacks, style, shape.rings);
+                    }
+                    glPopMatrix();
+                    ++k;
+                }
+                // An arrow, scaled as the planet pass scales it.
+                glPushMatrix();
+                glTranslated(0.0, 0.0, 2.0);
+                glScaled(3.0, 3.0, 3.0);
+                if (lists) {
+                    DrawArrow(style == GLU_LINE, pass.Shapes);
+                } else {
+                    GLUquadric* q = gluNewQuadric();
+                    gluQuadricDrawStyle(q, style);
+                    IssueArrow(q);
+                    gluDeleteQuadric(q);
+                }
+                glPopMatrix();
+                glDisable(GL_NORMALIZE);
+            });
+        };
+        const auto plain = drawAll(false);
+        const auto listed = drawAll(true);
+        const auto again = drawAll(true);  // now every shape comes from its list
+        EXPECT_GT(pass.Shapes.GetListCount(), 6u);
+        EXPECT_GT(LitPixels(plain), 3000) << style;
+        // Scaling a unit shape rounds a vertex differently from GLU's own
+        // multiplication: an edge pixel here and there (seen: 9 of some
+        // 9,000 lit pixels in wireframe, none filled).
+        const int lit = LitPixels(plain);
+        EXPECT_LE(PixelsMovedMoreThan(plain, listed, 24), lit / 500) << "style " << style << ", " << lit << " lit";
+        EXPECT_LE(PixelsMovedMoreThan(plain, again, 24), lit / 500) << "style " << style;
+        EXPECT_EQ(PixelsMovedMoreThan(listed, again, 0), 0) << "a list draws what its making drew";
+    }
+}
+
+// A sphere of no size, or of negative size, is not drawn: GLU draws nothing
+// for a negative radius and nothing visible for zero.
+TEST(ShapesFromLists, SpheresOfNoSizeDrawNothingAsGluDoes)
+{
+    CHeadlessGl gl(Width, Height);
+    ASSERT_TRUE(gl.Ok());
+    SMaterial glowing = Red;  // glowing, so that a sphere shows whichever way its normals point
+    glowing.emission = {0.6f, 0.3f, 0.2f, 1.0f};
+    for (const double r : {-1.5, 0.0, 1.5}) {
+        const auto plain = Draw(gl, [&] {
+            ApplyMaterial(glowing);
+            DrawSphereWithPlainCalls(r, 20, 19, GLU_FILL, true);
+        });
+        glPushMatrix();
+        const bool scaled = ScaleForUnitShapes(r);
+        glPopMatrix();
+        EXPECT_EQ(scaled, r > 0.0) << r;
+        EXPECT_EQ(LitPixels(plain) > 500, r > 0.0) << r;
+    }
+    EXPECT_FALSE(ScaleForUnitShapes(std::nan("")));
+    EXPECT_FALSE(ScaleForUnitShapes(HUGE_VAL));
+}
 
 // GLU tessellates a curve trail and its spans go to OpenGL as arrays; the
 // picture is the one OpenGL's evaluators draw, but for rounding in a few
@@ -274,6 +453,7 @@ TEST(CurveTrailDrawnFromArrays, LooksAsTheEvaluatorsDrawIt)
 {
     CHeadlessGl gl(Width, Height);
     ASSERT_TRUE(gl.Ok());
+    SScratchArena scratch;
     for (bool fade : {true, false}) {
         for (double width : {1.0, 3.0}) {
             CVector3DArray points;
@@ -290,7 +470,7 @@ TEST(CurveTrailDrawnFromArrays, LooksAsTheEvaluatorsDrawIt)
                     if (evaluators)
                         DrawCurveTrailThroughEvaluators(points, colours, fade);
                     else
-                        DrawCurveTrail(points, colours, fade);
+                        DrawCurveTrail(points, colours, fade, scratch.Curve);
                 });
             };
             const auto before = draw(true);

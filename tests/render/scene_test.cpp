@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "render/draw_cache.h"
+#include "render/pixel_size.h"
 #include "render/planet_pass.h"
 #include "render/sphere_detail.h"
 #include "tests/render/scene_fixture.h"
@@ -241,65 +241,131 @@ TEST(Planets, WireframeSpheresAndRingsKeepEveryLine)
     }
 }
 
-// The display lists of unit shapes draw what GLU draws shape by shape:
-// spheres of several resolutions and sizes, rings, a light source and
-// arrows, filled and in wireframe, with the axes; and a cache that is full
-// (MaxShapeLists) draws further shapes directly, the same again.
-TEST(Planets, ShapeListsDrawWhatGluDraws)
-{
-    for (const bool wireframe : {false, true}) {
-        const auto render = [wireframe](bool lists, CSceneFixture& scene) {
-            scene.Document.ViewControls.ViewPosition = {6.0, -8.0, 5.0};
-            scene.Document.EnvironmentSettings.AxesDisplay = true;
-            SDrawingSettings& drawing = scene.Document.DrawingSettings;
-            drawing.WireframeMode = wireframe;
-            drawing.VectorsDisplayVelocity = true;
-            drawing.VelocityScaling = 1.0;
-            drawing.VelocityScalingFactor = 4.0;
-            scene.Renderer->SetShapeCache(lists);
-            CPlanet& sun = scene.AddPlanet({0.0, 0.0, 0.0}, 1.0, SMaterial(1.0f, 0.8f, 0.2f, 1.0f));
-            sun.LightSource = true;
-            for (int k = 0; k < 5; ++k) {
-                CPlanet& p = scene.AddPlanet({3.0 * std::cos(k), 3.0 * std::sin(k), 0.4 * k - 1.0}, 0.2 + 0.15 * k,
-                                             GreenMaterial);
-                p.HasRings = k % 2 == 1;
-                p.SphereResolution = 20.0 * k;
-                p.Velocity = {-std::sin(k), std::cos(k), 0.2};
-            }
-            scene.Render();
-        };
-        CSceneFixture listed, direct;
-        render(true, listed);
-        render(false, direct);
-        int differing = 0, inked = 0;
-        for (int y = 0; y < direct.Gl.Height(); ++y) {
-            for (int x = 0; x < direct.Gl.Width(); ++x) {
-                const SPixel a = listed.Gl.Pixel(x, y), b = direct.Gl.Pixel(x, y);
-                inked += b.r + b.g + b.b > 0;
-                differing += std::abs(a.r - b.r) > 24 || std::abs(a.g - b.g) > 24 || std::abs(a.b - b.b) > 24;
-            }
-        }
-        EXPECT_GT(inked, 2000) << wireframe;
-        // Scaling a unit shape rounds a vertex differently from GLU's own
-        // multiplication: an edge pixel here and there.
-        EXPECT_LE(differing, 8) << "wireframe " << wireframe << ": " << differing << " of " << inked;
-    }
-}
-
-TEST(Planets, AFullShapeCacheDrawsFurtherShapesDirectly)
+// Taking up a system gives back what the last one made the renderer hold:
+// the shape cache's lists and the scratch arrays; the next frame makes them
+// again, and frames after it reuse them.
+TEST(Memory, TakingUpASystemEmptiesTheShapeCacheAndTheScratchArrays)
 {
     CSceneFixture scene;
     ASSERT_TRUE(scene.Gl.Ok());
-    CDrawCache cache;
-    for (int slices = 3; cache.GetListCount() < CDrawCache::MaxShapeLists; ++slices)
-        for (int stacks = 2; stacks < 12 && cache.GetListCount() < CDrawCache::MaxShapeLists; ++stacks)
-            cache.DrawUnitSphere(slices, stacks, GLU_FILL);
-    EXPECT_EQ(cache.GetListCount(), CDrawCache::MaxShapeLists);
-    cache.DrawUnitSphere(500, 400, GLU_LINE);  // one more form: drawn, not kept
-    EXPECT_EQ(cache.GetListCount(), CDrawCache::MaxShapeLists);
+    scene.Document.ViewControls.ViewPosition = {6.0, -8.0, 5.0};
+    SDrawingSettings& drawing = scene.Document.DrawingSettings;
+    drawing.TrailType = 3;  // curve trails: their net and strips live in the arena
+    drawing.TrailLength = 200;
+    for (int k = 0; k < 4; ++k) {
+        CPlanet& p = scene.AddPlanet({3.0 * std::cos(k), 3.0 * std::sin(k), 0.0}, 0.3, GreenMaterial);
+        p.HasRings = k % 2 == 0;
+        p.SphereResolution = 30.0 + 10.0 * k;
+        p.SetDrawTrail(true);
+        for (int i = 0; i < 150; ++i) p.SetPosition({3.0 * std::cos(k + 0.02 * i), 3.0 * std::sin(k + 0.02 * i), 0.01 * i});
+    }
+    scene.Render();
+    const CSceneRenderer& renderer = *scene.Renderer;
+    EXPECT_GT(renderer.GetShapeCache().GetListCount(), 4u) << "spheres and rings come from lists";
+    EXPECT_GT(renderer.GetShapeCache().GetByteCount(), 0u);
+    EXPECT_EQ(renderer.GetFrameCounts().CurveTrails, 4u);
+    ASSERT_FALSE(renderer.GetScratchArena().Curve.NetPoints.empty());
+
+    // A second frame reuses the arrays of the first: no curve array moves.
+    const float* net = renderer.GetScratchArena().Curve.NetPoints.data();
+    const float* strips = renderer.GetScratchArena().Curve.StripVertices.data();
+    const std::size_t lists = renderer.GetShapeCache().GetListCount();
+    scene.Render();
+    EXPECT_EQ(renderer.GetScratchArena().Curve.NetPoints.data(), net);
+    EXPECT_EQ(renderer.GetScratchArena().Curve.StripVertices.data(), strips);
+    EXPECT_EQ(renderer.GetShapeCache().GetListCount(), lists);
+    const std::vector<std::uint8_t> before = scene.Gl.Pixels();
+
+    scene.Renderer->TakeUpSystem();
+    EXPECT_EQ(renderer.GetShapeCache().GetListCount(), 0u);
+    EXPECT_EQ(renderer.GetShapeCache().GetByteCount(), 0u);
+    EXPECT_EQ(renderer.GetScratchArena().GetCapacityBytes(), 0u);
     EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+
+    scene.Renderer->ClearReferenceFrames();
+    scene.Render();
+    EXPECT_EQ(renderer.GetShapeCache().GetListCount(), lists) << "the same shapes again";
+    scene.Document.EnvironmentSettings.StarsDisplay = false;  // a new star field was drawn: compare without stars
+    scene.Render();
+    const std::vector<std::uint8_t> again = scene.Gl.Pixels();
+    scene.Renderer->TakeUpSystem();
+    scene.Render();
+    EXPECT_TRUE(scene.Gl.Pixels() == again) << "lists made afresh draw the same picture";
+    (void)before;
+}
+
+// The shape cache keeps at most MaxLists lists and MaxBytes of them; past
+// either bound it draws further shapes directly, and counts them, until it
+// is emptied.
+TEST(Memory, TheShapeCacheIsBoundedInCountAndInBytes)
+{
+    CSceneFixture scene;
+    ASSERT_TRUE(scene.Gl.Ok());
+    CShapeCache cache;
+    for (int slices = 3; cache.GetListCount() < CShapeCache::MaxLists; ++slices)
+        for (int stacks = 2; stacks < 12 && cache.GetListCount() < CShapeCache::MaxLists; ++stacks)
+            cache.DrawUnitSphere(slices, stacks, GLU_FILL);
+    EXPECT_EQ(cache.GetListCount(), CShapeCache::MaxLists);
+    EXPECT_EQ(cache.GetDirectDrawCount(), 0u);
+    cache.DrawUnitSphere(500, 400, GLU_LINE);  // one more form: drawn, not kept
+    EXPECT_EQ(cache.GetListCount(), CShapeCache::MaxLists);
+    EXPECT_EQ(cache.GetDirectDrawCount(), 1u);
     cache.Clear();
     EXPECT_EQ(cache.GetListCount(), 0u);
+    EXPECT_EQ(cache.GetByteCount(), 0u);
+
+    // A few outlines of hostile planes (up to 512 spokes and 204 rings) fill
+    // the bytes long before the count.
+    int kept = 0;
+    for (int rings = 150; rings <= 204; ++rings) {
+        const std::size_t lists = cache.GetListCount();
+        cache.DrawDisk(CShapeCache::PlaneDiskShape, 0.0, 1.0, 512, rings, GLU_LINE);
+        kept += cache.GetListCount() > lists;
+        EXPECT_LE(cache.GetByteCount(), CShapeCache::MaxBytes);
+    }
+    EXPECT_GT(kept, 1);
+    EXPECT_LT(cache.GetListCount(), 55u) << "the byte bound holds";
+    EXPECT_EQ(cache.GetDirectDrawCount(), 55u - static_cast<std::size_t>(kept));
+    EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+    cache.Clear();
+    EXPECT_EQ(cache.GetDirectDrawCount(), 0u);
+}
+
+// Planes past a frame's bounds are drawn coarser by a common factor; the
+// factor is worked out when the system is taken up, so a merge (fewer
+// planets) does not change the planes' grids. The next system plans anew.
+TEST(Planes, ThePlanOfCoarserPlanesHoldsUntilTheNextSystem)
+{
+    CSceneFixture scene;
+    ASSERT_TRUE(scene.Gl.Ok());
+    scene.Document.ViewControls.ViewPosition = {0.0, -12.0, 9.0};
+    scene.Document.EnvironmentSettings.StarsDisplay = false;
+    CSolarPlaneArray& planes = scene.Document.EnvironmentSettings.SolarPlanes;
+    planes.RemoveAll();
+    CSolarPlane plane;
+    plane.Display = true;
+    plane.Warp = true;
+    plane.Resolution = 500;  // past the warp terms of the frame with 100 planets
+    plane.Size = 8.0;
+    planes.Add(plane);
+    for (int i = 0; i < 100; ++i) {
+        CPlanet& p = scene.AddPlanet({1000.0 + i, 0.0, 0.0}, 0.1, GreenMaterial);  // far: they dig nothing here
+        p.Mass = 1.0;
+    }
+    scene.Document.Planets.UpdateLargestAbsMass();
+    ASSERT_LT(SolarPlaneFramePlan(planes, 100).ResolutionScale, SolarPlaneFramePlan(planes, 40).ResolutionScale);
+    scene.Renderer->TakeUpSystem();
+    scene.Render();
+    const std::vector<std::uint8_t> planned = scene.Gl.Pixels();
+    ASSERT_GT(scene.Gl.CountDiffering(0, 0, scene.Gl.Width(), scene.Gl.Height(), {0, 0, 0, 255}), 500);
+
+    scene.Document.Planets.RemoveAt(40, 60);  // as if they had merged away
+    scene.Render();
+    EXPECT_TRUE(scene.Gl.Pixels() == planned) << "the spokes stay where they were";
+
+    scene.Renderer->TakeUpSystem();
+    scene.Render();
+    EXPECT_FALSE(scene.Gl.Pixels() == planned) << "a system of 40 planets gets finer planes";
 }
 
 TEST(Planets, TinySpheresGetOnlyTheSlicesTheirOutlineNeeds)
@@ -396,24 +462,34 @@ TEST(ReferenceFrame, PlanetsTheirArrowsAndLampsTurnWithTheFrame)
 
 // Field lines, contours and directions take their width from TrailSize,
 // bounded like a trail's: a size that is not a number, zero or negative
-// draws them one pixel wide instead of leaving an OpenGL error.
-TEST(FieldPictures, AnyTrailSizeDrawsWithoutAnOpenGlError)
+// draws them exactly as TrailSize 1 does, and a huge one as the largest
+// width, without an OpenGL error.
+TEST(FieldPictures, AnyTrailSizeDrawsAsTheBoundedSize)
 {
     for (const int type : {1, 2, 3}) {
-        for (const double size : {std::nan(""), 0.0, -3.0, 1e9}) {
-            CSceneFixture scene;
-            ASSERT_TRUE(scene.Gl.Ok());
-            scene.Document.EnvironmentSettings.FieldVisualizationType = type;
+        CSceneFixture scene;
+        ASSERT_TRUE(scene.Gl.Ok());
+        scene.Document.EnvironmentSettings.FieldVisualizationType = type;
+        scene.Document.EnvironmentSettings.StarsDisplay = false;  // a new random field each system
+        for (const double x : {-2.0, 2.0}) {
+            CPlanet planet;
+            planet.Mass = 1.0;
+            planet.Radius = 0.3;
+            planet.Position = {x, 0.0, 0.0};
+            scene.Document.Planets.Add(planet);
+        }
+        const auto picture = [&](double size) {
             scene.Document.DrawingSettings.TrailSize = size;
-            for (const double x : {-2.0, 2.0}) {
-                CPlanet planet;
-                planet.Mass = 1.0;
-                planet.Radius = 0.3;
-                planet.Position = {x, 0.0, 0.0};
-                scene.Document.Planets.Add(planet);
-            }
             scene.Render();
             EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR}) << "type " << type << ", size " << size;
-        }
+            return scene.Gl.Pixels();
+        };
+        const std::vector<std::uint8_t> one = picture(1.0);
+        const std::vector<std::uint8_t> widest = picture(MaxPixelSize);
+        ASSERT_FALSE(one == widest) << "type " << type << ": the width shows";
+        ASSERT_FALSE(one == picture(2.0)) << "type " << type;
+        for (const double size : {std::nan(""), 0.0, -3.0})
+            EXPECT_TRUE(picture(size) == one) << "type " << type << ", size " << size;
+        EXPECT_TRUE(picture(1e9) == widest) << "type " << type;
     }
 }

@@ -5,10 +5,20 @@
 #include <cmath>
 
 #include "model/settings.h"
+#include "render/frame_context.h"
 #include "render/solar_plane.h"
 #include "tests/render_planes/planes_gl.h"
 
 namespace {
+
+// The shape cache and scratch arena of one pass, as the scene renderer keeps
+// them (its lists belong to the test's current context).
+struct SPassState {
+    CShapeCache Shapes;
+    SScratchArena Scratch;
+    SFrameContext Context{Shapes, Scratch};
+    SFrameContext& Frame() { return Context; }
+};
 
 CSolarPlane DisplayedPlane()
 {
@@ -39,7 +49,7 @@ TEST(SolarPlaneDrawing, DefaultPlaneIsADiskOutlineOfRadiusTenWith48SlicesAnd19Lo
     SEnvironmentSettings environment;
     environment.AddDefaultSolarPlanes();
     frame.Begin(0, 0, 50, 0, 1, 0);
-    for (const CSolarPlane& plane : environment.SolarPlanes) DrawSolarPlane(plane, CPlanetArray(), 1.0);
+    for (const CSolarPlane& plane : environment.SolarPlanes) DrawSolarPlane(plane, CPlanetArray(), 1.0, SPassState().Frame());
     EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
     frame.Read();
 
@@ -71,7 +81,7 @@ TEST(SolarPlaneDrawing, NormalXDrawsThePlaneInTheYZPlane)
         plane.Warp = warp;  // outline and wire-quad paths alike
         // Seen along x: the whole disk. Screen right is -y, up is z.
         frame.Begin(50, 0, 0);
-        DrawSolarPlane(plane, CPlanetArray(), 1.0);
+        DrawSolarPlane(plane, CPlanetArray(), 1.0, SPassState().Frame());
         frame.Read();
         EXPECT_TRUE(CPlanesFrame::IsLit(frame.At(0.0, 9.95)));
         EXPECT_TRUE(CPlanesFrame::IsLit(frame.At(-9.95, 0.0)));
@@ -79,7 +89,7 @@ TEST(SolarPlaneDrawing, NormalXDrawsThePlaneInTheYZPlane)
 
         // Seen from above: edge on, a single line along y through x = 0.
         frame.Begin(0, 0, 50, 0, 1, 0);
-        DrawSolarPlane(plane, CPlanetArray(), 1.0);
+        DrawSolarPlane(plane, CPlanetArray(), 1.0, SPassState().Frame());
         frame.Read();
         const int centre = frame.ToPixel(0.0);
         int lit = 0;
@@ -99,12 +109,12 @@ TEST(SolarPlaneDrawing, NormalAlongMinusZDrawsTheSameDiskTurnedOver)
     ASSERT_TRUE(frame.Ok());
     CSolarPlane plane = DisplayedPlane();
     frame.Begin(0, 0, 50, 0, 1, 0);
-    DrawSolarPlane(plane, CPlanetArray(), 1.0);
+    DrawSolarPlane(plane, CPlanetArray(), 1.0, SPassState().Frame());
     frame.Read();
     const std::vector<std::uint8_t> up = frame.Pixels();
     plane.Normal = CVector3D(0, 0, -1);
     frame.Begin(0, 0, 50, 0, 1, 0);
-    DrawSolarPlane(plane, CPlanetArray(), 1.0);
+    DrawSolarPlane(plane, CPlanetArray(), 1.0, SPassState().Frame());
     EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
     frame.Read();
     int differing = 0;
@@ -119,7 +129,7 @@ TEST(SolarPlaneDrawing, SplineWithoutWarpAndWarpWithoutPlanetsChangeNothing)
     ASSERT_TRUE(frame.Ok());
     auto draw = [&](const CSolarPlane& plane, const CPlanetArray& planets) {
         frame.Begin(3, -5, 40);
-        DrawSolarPlane(plane, planets, 1.0);
+        DrawSolarPlane(plane, planets, 1.0, SPassState().Frame());
         frame.Read();
         return frame.Pixels();
     };
@@ -161,7 +171,7 @@ TEST_P(SolarPlaneTableTest, DrawsWithoutError)
     plane.Resolution = c.resolution;
     plane.WarpScalingFactor = 3;
     frame.Begin(5, -8, 20);
-    DrawSolarPlane(plane, TwoPlanets(), 1.0);
+    DrawSolarPlane(plane, TwoPlanets(), 1.0, SPassState().Frame());
     EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
     frame.Read();
     int lit = 0;
@@ -174,7 +184,7 @@ TEST_P(SolarPlaneTableTest, DrawsWithoutError)
 
     plane.Display = false;
     frame.Begin(5, -8, 20);
-    DrawSolarPlane(plane, TwoPlanets(), 1.0);
+    DrawSolarPlane(plane, TwoPlanets(), 1.0, SPassState().Frame());
     frame.Read();
     EXPECT_EQ(frame.CountDiffering(0, 0, frame.Width(), frame.Height(), SPixel{0, 0, 0, 255}), 0);
 }
@@ -208,7 +218,7 @@ TEST(SolarPlaneDrawing, WarpDigsAWellUnderAPlanet)
     planets.Add(planet);
     planets.UpdateLargestAbsMass();
     frame.Begin(0, -50, 0);
-    DrawSolarPlane(plane, planets, 1.0);
+    DrawSolarPlane(plane, planets, 1.0, SPassState().Frame());
     frame.Read();
     const double depth = 20.0 / (2.0 * std::sqrt(2 * M_PI));
     EXPECT_TRUE(CPlanesFrame::IsLit(frame.At(0.0, -depth + 0.05)));
@@ -242,7 +252,7 @@ TEST(SolarPlaneDrawing, ThreeFinePlanesWithAHundredPlanetsAllDraw)
     planets.UpdateLargestAbsMass();
     ASSERT_LT(SolarPlaneFramePlan(planes, planets.GetSize()).ResolutionScale, 1.0) << "the bounds bind";
     frame.Begin(1, 1, 1);
-    DrawSolarPlanes(planes, planets, 1.0);
+    DrawSolarPlanes(planes, planets, 1.0, SolarPlaneFramePlan(planes, planets.GetSize()), SPassState().Frame());
     EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
     frame.Read();
     // Corners (6, -6, 0), (0, 6, -6) and (6, 0, -6) on the screen axes
@@ -276,7 +286,7 @@ TEST(SolarPlaneDrawing, HostilePlanesStayBounded)
             plane.Resolution = 1e12;
             plane.Size = 1e300;
             frame.Begin(5, -8, 20);
-            DrawSolarPlane(plane, planets, 1.0);
+            DrawSolarPlane(plane, planets, 1.0, SPassState().Frame());
             EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
             EXPECT_EQ(plane.Resolution, 1e12) << "stored values are kept";
         }
