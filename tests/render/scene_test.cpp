@@ -294,6 +294,34 @@ TEST(Memory, TakingUpASystemEmptiesTheShapeCacheAndTheScratchArrays)
     (void)before;
 }
 
+// A host that checks for OpenGL errors hears of those raised before the
+// star pass, which reads and discards the error flag; a clean frame raises
+// none.
+TEST(GlErrors, ErrorsRaisedBeforeTheStarPassAreReported)
+{
+    CSceneFixture scene;
+    ASSERT_TRUE(scene.Gl.Ok());
+    std::vector<unsigned> reported;
+    scene.Renderer->Environment.SetGlErrorReport([&](unsigned error) { reported.push_back(error); });
+    scene.Document.EnvironmentSettings.StarsDisplay = true;
+    scene.AddPlanet({0.0, 0.0, 0.0}, 1.0, GreenMaterial);
+    scene.Render();  // the first frame builds the star list
+    scene.Render();  // later ones call it
+    EXPECT_TRUE(reported.empty());
+    glEnable(0x7fff);  // no such capability: GL_INVALID_ENUM, raised before the frame's star pass
+    scene.Render();
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported[0], unsigned{GL_INVALID_ENUM});
+    EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+
+    // Without a report the star pass still swallows the error.
+    scene.Renderer->Environment.SetGlErrorReport(nullptr);
+    glEnable(0x7fff);
+    scene.Render();
+    EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+    EXPECT_EQ(reported.size(), 1u);
+}
+
 // The shape cache keeps at most MaxLists lists and MaxBytes of them; past
 // either bound it draws further shapes directly, and counts them, until it
 // is emptied.
