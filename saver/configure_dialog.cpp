@@ -1,9 +1,9 @@
 // The configure dialog's logic.
 #include "saver/configure_dialog.h"
 
-#include "platform/os/file_system.h"
 #include "saver/saver_settings.h"
 #include "saver/saver_state.h"
+#include "saver/services/file_system.h"
 
 std::string g_ApplicationName;
 

@@ -3,8 +3,8 @@
 
 #include <climits>
 
-#include "platform/os/file_system.h"
-#include "platform/os/settings_store.h"
+#include "saver/services/file_system.h"
+#include "saver/services/settings_store.h"
 
 CSaverSettings* g_Settings = nullptr;
 SSettingsOverrides g_SettingsOverrides;

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/os/http_client.h"
+#include "saver/services/http_client.h"
 
 // Status texts.
 inline constexpr const char* LocalFileStatus = "Local File: ";

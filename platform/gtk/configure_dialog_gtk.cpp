@@ -5,8 +5,8 @@
 
 #include <cstdio>
 
-#include "platform/os/file_system.h"
 #include "saver/configure_dialog.h"
+#include "saver/services/file_system.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The wall clock and local calendar through the C library.
-#include "platform/os/clock.h"
+#include "saver/services/clock.h"
 
 #include <ctime>
 

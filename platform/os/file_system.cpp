@@ -1,5 +1,5 @@
 // Files and folders on POSIX systems.
-#include "platform/os/file_system.h"
+#include "saver/services/file_system.h"
 
 #include <algorithm>
 #include <cerrno>

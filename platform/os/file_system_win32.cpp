@@ -2,7 +2,7 @@
 // FindFirstFile/FindNextFile for the playlist, MoveFileEx for replacing a
 // file in one step. Paths are UTF-8 with "\" as separator ("/" is accepted
 // too); they reach the system through its wide functions.
-#include "platform/os/file_system.h"
+#include "saver/services/file_system.h"
 
 #include <windows.h>
 #include <shlobj.h>

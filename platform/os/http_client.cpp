@@ -1,5 +1,5 @@
 // HTTP GET with libcurl's easy interface.
-#include "platform/os/http_client.h"
+#include "saver/services/http_client.h"
 
 #include <curl/curl.h>
 

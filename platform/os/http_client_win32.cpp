@@ -7,7 +7,7 @@
 // (and leaves the worker behind where that does not end its blocking call)
 // when no byte has come for the stall time, when the whole transfer is over
 // its time or when ShouldAbort says so. A body shorter than its Content-Length is a broken transfer.
-#include "platform/os/http_client.h"
+#include "saver/services/http_client.h"
 
 #include <windows.h>
 #include <wininet.h>

@@ -1,9 +1,9 @@
 // The typed settings store: its text layout, reading and atomic writing.
-#include "platform/os/settings_store.h"
+#include "saver/services/settings_store.h"
 
 #include <cstdlib>
 
-#include "platform/os/file_system.h"
+#include "saver/services/file_system.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 //
 // Strings are REG_SZ in the registry's own UTF-16 (through the wide
 // functions) and UTF-8 to the store's callers.
-#include "platform/os/settings_store.h"
+#include "saver/services/settings_store.h"
 
 #include <windows.h>
 

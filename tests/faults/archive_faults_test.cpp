@@ -14,9 +14,9 @@
 #include <ostream>
 #include <string>
 
-#include "platform/os/file_system.h"
 #include "saver/saver_settings.h"
 #include "saver/saver_state.h"
+#include "saver/services/file_system.h"
 #include "saver/system_source.h"
 #include "tests/faults/child_process.h"
 #include "tests/saver/support/archive_server.h"

@@ -17,8 +17,8 @@
 #include <random>
 #include <string>
 
-#include "platform/os/file_system.h"
 #include "saver/saver_settings.h"
+#include "saver/services/file_system.h"
 #include "tests/faults/child_process.h"
 #include "tests/saver/support/temp_folder.h"
 

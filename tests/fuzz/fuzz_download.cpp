@@ -24,9 +24,9 @@
 #include "files/line_source.h"
 #include "files/system_serializer.h"
 #include "model/system_document.h"
-#include "platform/os/file_system.h"
 #include "saver/saver_settings.h"
 #include "saver/saver_state.h"
+#include "saver/services/file_system.h"
 #include "saver/system_source.h"
 
 namespace {

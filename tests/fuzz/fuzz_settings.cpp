@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/os/file_system.h"
-#include "platform/os/settings_store.h"
 #include "saver/saver_settings.h"
+#include "saver/services/file_system.h"
+#include "saver/services/settings_store.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 // Our headers come before Xlib's, whose macros (BadValue, None...) would
 // otherwise rewrite them.
 #include "platform/gtk/configure_dialog_gtk.h"
-#include "platform/os/file_system.h"
 #include "saver/configure_dialog.h"
 #include "saver/saver_settings.h"
 #include "saver/saver_state.h"
+#include "saver/services/file_system.h"
 #include "tests/saver/support/temp_folder.h"
 
 #include <gdk/gdkx.h>

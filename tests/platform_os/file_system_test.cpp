@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/os/file_system.h"
+#include "saver/services/file_system.h"
 #include "tests/saver/support/temp_folder.h"
 
 namespace {

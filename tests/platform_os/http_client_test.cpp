@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "platform/os/http_client.h"
+#include "saver/services/http_client.h"
 #include "tests/saver/support/archive_server.h"
 #include "tests/saver/support/temp_folder.h"
 

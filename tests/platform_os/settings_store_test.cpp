@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/os/file_system.h"
-#include "platform/os/settings_store.h"
+#include "saver/services/file_system.h"
+#include "saver/services/settings_store.h"
 #include "tests/saver/support/temp_folder.h"
 
 namespace {

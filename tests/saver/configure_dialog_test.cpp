@@ -2,10 +2,10 @@
 
 #include <map>
 
-#include "platform/os/settings_store.h"
 #include "saver/configure_dialog.h"
 #include "saver/saver_settings.h"
 #include "saver/saver_state.h"
+#include "saver/services/settings_store.h"
 #include "tests/saver/support/temp_folder.h"
 
 namespace {

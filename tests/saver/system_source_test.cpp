@@ -6,10 +6,10 @@
 #include <unistd.h>
 
 #include "files/line_source.h"
-#include "platform/os/clock.h"
-#include "platform/os/file_system.h"
 #include "saver/saver_settings.h"
 #include "saver/saver_state.h"
+#include "saver/services/clock.h"
+#include "saver/services/file_system.h"
 #include "saver/system_source.h"
 #include "tests/saver/support/allocation_limit.h"
 #include "tests/saver/support/archive_server.h"

@@ -17,11 +17,11 @@
 
 #include "files/line_source.h"
 #include "platform/gl/egl_context.h"
-#include "platform/os/clock.h"
-#include "platform/os/file_system.h"
 #include "saver/frame_driver.h"
 #include "saver/saver_settings.h"
 #include "saver/saver_state.h"
+#include "saver/services/clock.h"
+#include "saver/services/file_system.h"
 #include "saver/system_source.h"
 #include "tests/saver/support/local_zone.h"
 #include "tests/saver/support/temp_folder.h"

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/os/file_system.h"
+#include "saver/services/file_system.h"
 #include "tests/host/x11_support.h"
 
 #include <X11/Xutil.h>

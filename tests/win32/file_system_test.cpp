@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/os/file_system.h"
+#include "saver/services/file_system.h"
 #include "platform/os/wide_text_win32.h"
 #include "saver/saver_state.h"
 #include "saver/system_source.h"

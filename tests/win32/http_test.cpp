@@ -13,11 +13,11 @@
 #include <string>
 #include <thread>
 
-#include "platform/os/clock.h"
-#include "platform/os/file_system.h"
-#include "platform/os/http_client.h"
 #include "saver/saver_settings.h"
 #include "saver/saver_state.h"
+#include "saver/services/clock.h"
+#include "saver/services/file_system.h"
+#include "saver/services/http_client.h"
 #include "saver/system_source.h"
 
 namespace {

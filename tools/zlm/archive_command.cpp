@@ -22,8 +22,8 @@
 #include "files/line_source.h"
 #include "files/system_file.h"
 #include "model/system_document.h"
-#include "platform/os/clock.h"
-#include "platform/os/file_system.h"
+#include "saver/services/clock.h"
+#include "saver/services/file_system.h"
 #include "saver/system_source.h"
 #include "tools/zlm/commands.h"
 

@@ -1,7 +1,8 @@
 // A small typed key/value store: the registry on Windows
-// (settings_store_win32.cpp: values written under HKEY_CURRENT_USER, read
-// from HKEY_CURRENT_USER and then HKEY_LOCAL_MACHINE; the path is unused),
-// and elsewhere a text file that stands in for it (settings_store.cpp, below).
+// (platform/os/settings_store_win32.cpp: values written under
+// HKEY_CURRENT_USER, read from HKEY_CURRENT_USER and then HKEY_LOCAL_MACHINE;
+// the path is unused), and elsewhere a text file that stands in for it
+// (platform/os/settings_store.cpp, below).
 //
 // Values live under key paths such as "Software\Quillfen\Zelmora\ScreenSaver\"
 // and keep their type (a string, a 32-bit number, raw bytes...), so callers can

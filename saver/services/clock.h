@@ -1,7 +1,8 @@
 // The wall clock and the local calendar (time zone and daylight saving time
 // from the system, as the C library's localtime/mktime see them).
 //
-// The clock can be replaced for tests; the calendar conversions cannot.
+// The clock can be replaced for tests; the calendar conversions cannot. One
+// implementation on every system, over the C library: platform/os/clock.cpp.
 #pragma once
 
 #include <cstdint>

@@ -5,7 +5,8 @@
 // Paths are UTF-8 byte strings with the platform's separator: "/" on POSIX
 // systems, "\\" on Windows (where they reach the system through its wide
 // functions, so that any name a user's folders hold works). One
-// implementation per platform: file_system.cpp, file_system_win32.cpp.
+// implementation per platform: platform/os/file_system.cpp and
+// platform/os/file_system_win32.cpp.
 #pragma once
 
 #include <cstddef>

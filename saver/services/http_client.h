@@ -1,4 +1,5 @@
-// HTTP GET through libcurl, for the saver's daily archive.
+// HTTP GET for the saver's daily archive: libcurl on POSIX systems
+// (platform/os/http_client.cpp), WinINet on Windows (http_client_win32.cpp).
 //
 // A response body is taken whole into memory (up to a cap) before anyone
 // reads it, so a transfer that breaks part of the way never hands a
