@@ -9,6 +9,7 @@
 #include "saver/frame_driver.h"
 #include "saver/saver_settings.h"
 #include "saver/saver_state.h"
+#include "tests/saver/support/headless_surface.h"
 #include "tests/saver/support/temp_folder.h"
 
 namespace {
@@ -19,62 +20,6 @@ std::string System(const std::string& simulation, double g = 1)
            "\r\nPlanet\r\nName\t\"Sun\"\r\nMass\t10\r\nRadius\t1\r\n"
            "\r\nPlanet\r\nName\t\"Moon\"\r\nMass\t1\r\nRadius\t0.5\r\nPosition\t5,0,0\r\nVelocity\t0,1,0\r\n";
 }
-
-// A headless surface that counts its swaps.
-class CHeadlessSurface : public CSaverWindow {
-public:
-    explicit CHeadlessSurface(int width = 64, int height = 48) : m_width(width), m_height(height) {}
-
-    std::vector<std::string> Calls;
-    int Swaps = 0;
-    int TimerPeriod = 0;
-    bool DocumentAliveAtContextDeletion = true;
-    bool DocumentAliveAtTimerStop = false;
-    std::unique_ptr<CEglContext> Context;
-
-    SViewportRect GetClientRect() override
-    {
-        Calls.push_back("GetClientRect");
-        return {0, 0, m_width, m_height};
-    }
-    void CreateRenderingContext() override
-    {
-        Calls.push_back("CreateRenderingContext");
-        std::string error;
-        Context = CEglContext::CreateHeadless(m_width, m_height, error);
-        ASSERT_TRUE(Context) << error;
-        ASSERT_TRUE(Context->MakeCurrent());
-    }
-    void DeleteRenderingContext() override
-    {
-        Calls.push_back("DeleteRenderingContext");
-        DocumentAliveAtContextDeletion = g_Document != nullptr;
-        Context.reset();
-    }
-    void SetTimer(int milliseconds) override
-    {
-        Calls.push_back("SetTimer");
-        TimerPeriod = milliseconds;
-    }
-    void KillTimer() override
-    {
-        Calls.push_back("KillTimer");
-        DocumentAliveAtTimerStop = g_Document != nullptr;
-    }
-    void SwapBuffers() override
-    {
-        ++Swaps;
-        if (Context) Context->SwapBuffers();
-    }
-    void Resize(int width, int height)
-    {
-        m_width = width;
-        m_height = height;
-    }
-
-private:
-    int m_width, m_height;
-};
 
 // A created saver window on a headless context over a folder of systems.
 class FrameDriver : public testing::Test {
