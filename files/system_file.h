@@ -1,9 +1,10 @@
-// Reading and writing system files on disk, for the tools and tests: the
-// serializer with a file line source or a binary file stream.
+// Reading system files on disk, for the tools and tests: the serializer
+// with a file line source.
 #pragma once
 
 #include <string>
 
+#include "files/line_source.h"
 #include "files/system_serializer.h"
 
 // Reads the file into the serializer's document. False, with a message in
@@ -12,6 +13,7 @@
 bool ReadSystemFile(CSystemSerializer& serializer, const std::string& path, std::string& error,
                     CReadObserver* observer = nullptr);
 
-// Writes the document to the file, creating or truncating it. False, with a
-// message in `error`, when it cannot be written.
-bool WriteSystemFile(const CSystemSerializer& serializer, const std::string& path, std::string& error);
+// The same for a file the caller opened (for names the C library's fopen
+// cannot open); `path` names it in the messages.
+bool ReadSystemFile(CSystemSerializer& serializer, CFileLineSource& source, const std::string& path,
+                    std::string& error, CReadObserver* observer = nullptr);

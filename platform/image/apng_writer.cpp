@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/image/png_image_data.h"
+#include "saver/services/file_system.h"
 
 namespace {
 
@@ -102,7 +103,7 @@ CApngWriter::~CApngWriter()
     if (m_file != nullptr) {
         // Never finished: leave no half-written animation behind.
         std::fclose(m_file);
-        std::remove(m_path.c_str());
+        RemoveFile(m_path);
     }
 }
 
@@ -124,7 +125,7 @@ bool CApngWriter::Open(const std::string& path, std::string& error)
         error = "already open";
         return false;
     }
-    m_file = std::fopen(path.c_str(), "wb");
+    m_file = OpenFileForWriting(path);
     if (m_file == nullptr) {
         error = "cannot write " + path + ": " + std::strerror(errno);
         return false;
@@ -261,7 +262,7 @@ bool CApngWriter::Finish(std::string& error)
     m_file = nullptr;
     if (!closed) {
         error = "cannot write " + m_path;
-        std::remove(m_path.c_str());
+        RemoveFile(m_path);
         return false;
     }
     return true;

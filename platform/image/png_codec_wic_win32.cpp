@@ -6,7 +6,6 @@
 #include <objbase.h>
 #include <wincodec.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -14,6 +13,7 @@
 #include "platform/image/apng_writer.h"
 #include "platform/image/png_image_data.h"
 #include "platform/image/png_writer.h"
+#include "saver/services/file_system.h"
 
 namespace {
 
@@ -153,16 +153,8 @@ bool TakeImageData(const std::vector<std::uint8_t>& png, int width, int height, 
 
 bool WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string& error)
 {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed) {
+    if (!WriteFileAtomically(path, std::string(bytes.begin(), bytes.end()))) {
         error = "cannot write " + path;
-        std::remove(path.c_str());
         return false;
     }
     return true;

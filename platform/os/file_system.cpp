@@ -84,6 +84,10 @@ bool FolderExists(const std::string& path)
 
 std::FILE* OpenFileForReading(const std::string& path) { return std::fopen(path.c_str(), "rb"); }
 
+std::FILE* OpenFileForWriting(const std::string& path) { return std::fopen(path.c_str(), "wb"); }
+
+bool RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
 bool ReadWholeFile(const std::string& path, std::string& text, std::size_t maxBytes)
 {
     text.clear();

@@ -9,7 +9,11 @@
 
 #include "platform/os/wide_text_win32.h"
 
+#include <fcntl.h>
+#include <io.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 
 const char PathSeparator = '\\';
@@ -78,7 +82,45 @@ bool FolderExists(const std::string& path)
     return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-std::FILE* OpenFileForReading(const std::string& path) { return ::_wfopen(WideFromUtf8(path).c_str(), L"rb"); }
+// The C runtime's errno for a failed CreateFileW.
+static int ErrnoOf(DWORD error)
+{
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME: return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION: return EACCES;
+    default: return EIO;
+    }
+}
+
+std::FILE* OpenFileForReading(const std::string& path)
+{
+    // _wfopen would refuse others the right to delete or rename the file
+    // while it is open; an editor saving by renaming over it then fails.
+    const HANDLE file = ::CreateFileW(WideFromUtf8(path).c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        errno = ErrnoOf(::GetLastError());
+        return nullptr;
+    }
+    const int descriptor = ::_open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDONLY | _O_BINARY);
+    if (descriptor < 0) {
+        ::CloseHandle(file);
+        errno = EIO;
+        return nullptr;
+    }
+    std::FILE* stream = ::_fdopen(descriptor, "rb");
+    if (stream == nullptr) ::_close(descriptor);  // closes the handle too
+    return stream;
+}
+
+std::FILE* OpenFileForWriting(const std::string& path) { return ::_wfopen(WideFromUtf8(path).c_str(), L"wb"); }
+
+bool RemoveFile(const std::string& path) { return ::DeleteFileW(WideFromUtf8(path).c_str()) != 0; }
 
 bool ReadWholeFile(const std::string& path, std::string& text, std::size_t maxBytes)
 {

@@ -36,8 +36,17 @@ bool FileExists(const std::string& path);
 bool FolderExists(const std::string& path);
 
 // Opens a file for reading in binary mode, as fopen(path, "rb") does with a
-// UTF-8 path; null when it cannot be opened.
+// UTF-8 path; null (errno set) when it cannot be opened. On Windows others
+// may still write, rename or delete the file meanwhile, as editors that save
+// by renaming over it do.
 std::FILE* OpenFileForReading(const std::string& path);
+
+// Creates or truncates a file for writing in binary mode, as
+// fopen(path, "wb") does with a UTF-8 path; null (errno set) on failure.
+std::FILE* OpenFileForWriting(const std::string& path);
+
+// Deletes a file; false when it could not be deleted.
+bool RemoveFile(const std::string& path);
 
 // Reads the whole file into text. False when it cannot be opened or read, or
 // when it holds more than maxBytes bytes (text is then left empty).

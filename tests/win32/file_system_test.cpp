@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -145,6 +146,42 @@ TEST_F(TempFolder, PathsOutsideTheAnsiCodePageWork)
     ::RemoveDirectoryW(WideFromUtf8(deeper).c_str());
     ::RemoveDirectoryW(WideFromUtf8(folder + "\\\xE6\x98\x9F").c_str());
     ::DeleteFileW(WideFromUtf8(path).c_str());
+}
+
+TEST_F(TempFolder, AFileOpenForReadingCanBeRenamedAwayAndWrittenAnew)
+{
+    // Some editors save by renaming the old file to a backup and writing a
+    // new one; a reader holding the old one open must not make that fail.
+    const std::string path = m_path + "\\a.zlm";
+    const std::string backup = m_path + "\\a.zlm~";
+    ASSERT_TRUE(WriteFileAtomically(path, "old"));
+    std::FILE* reading = OpenFileForReading(path);
+    ASSERT_NE(reading, nullptr);
+    EXPECT_TRUE(::MoveFileExW(WideFromUtf8(path).c_str(), WideFromUtf8(backup).c_str(), 0));
+    EXPECT_TRUE(WriteFileAtomically(path, "new"));
+    char buffer[4] = "";
+    EXPECT_EQ(std::fread(buffer, 1, 3, reading), 3u);
+    EXPECT_EQ(std::string(buffer, 3), "old");  // the reader keeps the file it opened
+    std::fclose(reading);
+    std::string text;
+    EXPECT_TRUE(ReadWholeFile(path, text, 100));
+    EXPECT_EQ(text, "new");
+
+    // What cannot be opened says why, as fopen does.
+    errno = 0;
+    EXPECT_EQ(OpenFileForReading(m_path + "\\missing.zlm"), nullptr);
+    EXPECT_EQ(errno, ENOENT);
+
+    std::FILE* writing = OpenFileForWriting(m_path + "\\\xE6\x98\x9F.png");
+    ASSERT_NE(writing, nullptr);
+    EXPECT_EQ(std::fwrite("png", 1, 3, writing), 3u);
+    std::fclose(writing);
+    EXPECT_TRUE(ReadWholeFile(m_path + "\\\xE6\x98\x9F.png", text, 100));
+    EXPECT_EQ(text, "png");
+    EXPECT_TRUE(RemoveFile(m_path + "\\\xE6\x98\x9F.png"));
+    EXPECT_FALSE(FileExists(m_path + "\\\xE6\x98\x9F.png"));
+    ::DeleteFileW(WideFromUtf8(path).c_str());
+    ::DeleteFileW(WideFromUtf8(backup).c_str());
 }
 
 TEST(CacheFolder, IsZelmoraUnderTheApplicationDataFolder)

@@ -10,6 +10,7 @@
 #      whatever separator the path uses;
 #   4. a missing file, an unwritable output and bad options fail as on Linux,
 #      leaving no file behind.
+#   5. names outside every ANSI code page work for render, normalize and run.
 # Usage: render_test.sh WINDOWS_BUILD_DIR [LINUX_ZLM]
 # With ZELMORA_KEEP_PICTURES=DIR the pictures are kept there to look at.
 # Prints one line per check and exits 0 only when every check passed.
@@ -142,6 +143,21 @@ check "an animation in a missing folder fails with status 1" \
   expect_failure 1 'no-folder\y.png' gallery/trojans.zlm --frames 2 -o 'no-folder\y.png'
 check "a bad size is a usage error" expect_failure 2 bad.png gallery/trojans.zlm --size 0x10 -o bad.png
 check "an unknown option is a usage error" expect_failure 2 bad.png gallery/trojans.zlm --colour red -o bad.png
+
+# 5. Names outside every ANSI code page, as a user's folders have them: the
+#    system is read, the picture, the animation and the normalised copy are
+#    written, and run reads it, all through the wide functions.
+mkdir -p "Łukasz 星系"
+cp gallery/figure-eight.zlm "Łukasz 星系/8 星.zlm"
+wine_zlm render 'Łukasz 星系\8 星.zlm' --size 320x240 -o 'Łukasz 星系\8 星.png'
+check "a still read from and written to 'Łukasz 星系'" python3 "$compare" still figure-eight-linux.png "Łukasz 星系/8 星.png"
+wine_zlm render 'Łukasz 星系\8 星.zlm' --size 240x180 --frames 2 -o 'Łukasz 星系\動き.png'
+check "an animation written to 'Łukasz 星系'" test -s "Łukasz 星系/動き.png"
+wine_zlm normalize 'Łukasz 星系\8 星.zlm' -o 'Łukasz 星系\正規.zlm'
+"$linux_zlm" normalize gallery/figure-eight.zlm -o normalized-linux.zlm 2>/dev/null
+check "normalize reads and writes in 'Łukasz 星系' as on Linux" cmp -s normalized-linux.zlm "Łukasz 星系/正規.zlm"
+wine_zlm run 'Łukasz 星系\8 星.zlm' --steps 10 >/dev/null
+check "run reads a system in 'Łukasz 星系'" test $? = 0
 
 echo "render_test: $passed passed, $failed failed ($skipped picture not compared: Wine draws no NURBS)"
 [ "$failed" = 0 ]

@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <iostream>
 #include <stdexcept>
 #include <string>
@@ -16,6 +15,7 @@
 #include "files/system_keys.h"
 #include "files/system_serializer.h"
 #include "model/system_document.h"
+#include "saver/services/file_system.h"
 #include "tools/zlm/commands.h"
 
 namespace {
@@ -134,17 +134,6 @@ void PrintSummary(std::ostream& out, const CSystemDocument& d)
 
 }  // namespace
 
-// Opens a file named in UTF-8 for reading, in binary mode; on Windows
-// through the C runtime's wide fopen, so that any name opens.
-std::FILE* OpenNamedFile(const std::string& path)
-{
-#ifdef _WIN32
-    return ::_wfopen(std::filesystem::u8path(path).c_str(), L"rb");
-#else
-    return std::fopen(path.c_str(), "rb");
-#endif
-}
-
 bool WriteCheckReport(const std::string& path, std::ostream& out, std::string& error)
 {
     CSystemDocument document;
@@ -153,7 +142,7 @@ bool WriteCheckReport(const std::string& path, std::ostream& out, std::string& e
     out << path << '\n';
     error.clear();
     errno = 0;
-    CFileLineSource source(OpenNamedFile(path));
+    CFileLineSource source(OpenFileForReading(path));
     if (!source.IsOpen()) {
         error = "cannot open " + path + ": " + (errno ? std::strerror(errno) : "cannot open");
     } else {

@@ -4,9 +4,9 @@
 #include <iostream>
 #include <string>
 
-#include "files/system_file.h"
 #include "model/system_document.h"
 #include "tools/zlm/commands.h"
+#include "tools/zlm/named_files.h"
 
 int RunNormalize(const CArguments& args)
 {
@@ -35,7 +35,7 @@ int RunNormalize(const CArguments& args)
     CSystemDocument document;
     CSystemSerializer serializer(document);
     std::string error;
-    if (!ReadSystemFile(serializer, input, error)) {
+    if (!ReadNamedSystemFile(serializer, input, error)) {
         std::cerr << "zlm normalize: " << error << '\n';
         return ExitFailure;
     }
@@ -48,7 +48,7 @@ int RunNormalize(const CArguments& args)
         }
         return ExitOk;
     }
-    if (!WriteSystemFile(serializer, output, error)) {
+    if (!WriteNamedSystemFile(serializer, output, error)) {
         std::cerr << "zlm normalize: " << error << '\n';
         return ExitFailure;
     }

@@ -19,13 +19,13 @@
 #include <string>
 
 #include "engine/simulation_engine.h"
-#include "files/system_file.h"
 #include "model/system_document.h"
 #include "platform/gl/frame_capture.h"
 #include "platform/image/apng_writer.h"
 #include "platform/image/png_writer.h"
 #include "render/scene_renderer.h"
 #include "tools/zlm/commands.h"
+#include "tools/zlm/named_files.h"
 #include "tools/zlm/render_surface.h"
 
 namespace {
@@ -138,7 +138,7 @@ int RunRender(const CArguments& args)
     CSceneRenderer renderer(document, engine);
     renderer.Environment.SetGlyphRasteriser(MakeRenderGlyphRasteriser());
     renderer.SetViewportRect({0, 0, width, height});
-    if (!ReadSystemFile(serializer, input, error)) {
+    if (!ReadNamedSystemFile(serializer, input, error)) {
         std::cerr << "zlm render: " << error << '\n';
         return ExitFailure;
     }

@@ -20,10 +20,10 @@
 
 #include "engine/reference_frame.h"
 #include "engine/simulation_engine.h"
-#include "files/system_file.h"
 #include "model/system_document.h"
 #include "tools/zlm/commands.h"
 #include "tools/zlm/json_text.h"
+#include "tools/zlm/named_files.h"
 #include "tools/zlm/run_report.h"
 
 namespace {
@@ -165,7 +165,7 @@ int RunSimulation(const CArguments& args)
                              document.TestParticleSets);
     CReferenceFrameHelper frames;
     std::string error;
-    if (!ReadSystemFile(serializer, input, error)) {
+    if (!ReadNamedSystemFile(serializer, input, error)) {
         std::cerr << "zlm run: " << error << '\n';
         return ExitFailure;
     }
