@@ -161,11 +161,18 @@ TEST_P(HttpCases, OnlyATwoHundredGivesABody)
     CTestServer server(GetParam().Serve);
     const SHttpResponse response = HttpGet(server.Url(), QuickOptions());
     EXPECT_EQ(response.Result, GetParam().Result) << response.Error;
-    if (GetParam().Status >= 0) EXPECT_EQ(response.Status, GetParam().Status);
+    if (GetParam().Status >= 0) {
+        EXPECT_EQ(response.Status, GetParam().Status);
+    }
     const bool signIn = GetParam().Serve == EServe::SignIn || GetParam().Serve == EServe::SignInPlain;
-    if (response.Result == EHttpResult::Ok) EXPECT_EQ(response.Body, signIn ? SignInPage : SystemText);
-    else EXPECT_EQ(response.Body, "");
-    if (GetParam().Serve == EServe::SignIn) EXPECT_EQ(response.ContentType, "text/html; charset=UTF-8");
+    if (response.Result == EHttpResult::Ok) {
+        EXPECT_EQ(response.Body, signIn ? SignInPage : SystemText);
+    } else {
+        EXPECT_EQ(response.Body, "");
+    }
+    if (GetParam().Serve == EServe::SignIn) {
+        EXPECT_EQ(response.ContentType, "text/html; charset=UTF-8");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, HttpCases, testing::Values(
