@@ -42,13 +42,19 @@ def write_png(image, out):
                 chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
 
 
+def take_png_option(args):
+    """Removes "--png OUT.png" from args and returns OUT.png, or None."""
+    if "--png" not in args:
+        return None
+    i = args.index("--png")
+    png = args[i + 1]
+    del args[i:i + 2]
+    return png
+
+
 def main():
     args = sys.argv[1:]
-    png = None
-    if "--png" in args:
-        i = args.index("--png")
-        png = args[i + 1]
-        del args[i:i + 2]
+    png = take_png_option(args)
     image = read_xwd(args[0])
     x0, y0, x1, y1 = (int(v) for v in args[1:5])
     x1, y1 = min(x1, image[0]), min(y1, image[1])

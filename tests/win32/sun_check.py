@@ -12,16 +12,12 @@ the status text is there.
 import re
 import sys
 
-from screen_check import pixel, read_xwd, write_png
+from screen_check import pixel, read_xwd, take_png_option, write_png
 
 
 def main():
     args = sys.argv[1:]
-    png = None
-    if "--png" in args:
-        i = args.index("--png")
-        png = args[i + 1]
-        del args[i:i + 2]
+    png = take_png_option(args)
     image = read_xwd(args[0])
     if png:
         write_png(image, png)

@@ -13,16 +13,12 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from screen_check import pixel, read_xwd, write_png  # noqa: E402
+from screen_check import pixel, read_xwd, take_png_option, write_png  # noqa: E402
 
 
 def main():
     args = sys.argv[1:]
-    png = None
-    if "--png" in args:
-        i = args.index("--png")
-        png = args[i + 1]
-        del args[i:i + 2]
+    png = take_png_option(args)
     image = read_xwd(args[0])
     x0, y0, x1, y1 = (int(v) for v in args[1:5])
     x0, y0 = max(x0, 0), max(y0, 0)
