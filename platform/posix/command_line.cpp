@@ -147,6 +147,10 @@ SCommandLine ParseCommandLine(const std::vector<std::string>& given)
             }
             continue;
         }
+        if (a == "--wallpaper") {
+            c.Mode = EHostMode::Wallpaper;
+            continue;
+        }
         if (a == "--help" || a == "-help" || a == "-h") {
             c.Mode = EHostMode::Help;
             continue;
@@ -219,12 +223,13 @@ SCommandLine ParseCommandLine(const std::vector<std::string>& given)
 
 std::string UsageText()
 {
-    return "usage: zelmora [/s | /p ID | /c | /a | -root | -window-id ID | -window] [-fps]\n"
+    return "usage: zelmora [/s | /p ID | /c | /a | -root | -window-id ID | -window | --wallpaper] [-fps]\n"
            "               [--folder DIR] [--frames N] [--archive http://HOST[:PORT]]\n"
            "  /s             full screen until a key, a button, a mouse move or a focus change\n"
            "  /p ID, -window-id ID  draw into the X window ID\n"
            "  -root          draw into $XSCREENSAVER_WINDOW (or the root window)\n"
            "  -window        a normal window (the default)\n"
+           "  --wallpaper    behind the windows of every monitor until SIGTERM (X11: as -root)\n"
            "  /c             the configure dialog\n"
            "  --folder DIR   play the system files (*.zlm) of DIR\n"
            "  --frames N     frames to show each system\n"
@@ -236,7 +241,9 @@ std::string UsageText()
 
 EHostKind ChooseHost(const SCommandLine& commandLine, const char* hostVariable, const char* waylandDisplay)
 {
-    if (commandLine.Mode != EHostMode::Window && commandLine.Mode != EHostMode::FullScreen) return EHostKind::X11;
+    if (commandLine.Mode != EHostMode::Window && commandLine.Mode != EHostMode::FullScreen &&
+        commandLine.Mode != EHostMode::Wallpaper)
+        return EHostKind::X11;
     const std::string chosen = hostVariable ? hostVariable : "";
     if (chosen == "x11") return EHostKind::X11;
     if (chosen == "wayland") return EHostKind::Wayland;

@@ -11,6 +11,8 @@
 //   -window-id ID      draw into the window ID
 //   -window            a normal window (also what no argument gives)
 //   -fps               report the frame rate on standard error
+//   --wallpaper        behind the desktop's windows on every monitor, never ending
+//                      on input (Wayland: the layer shell's background; X11: -root)
 //   -display D, -visual V, -install, -delay N, ...  XScreenSaver's common options
 //   --folder DIR       play the folder DIR (not stored)
 //   --frames N         frames per system (not stored)
@@ -27,6 +29,7 @@ enum class EHostMode {
     FullScreen,  // over the whole screen, ending on input
     Preview,     // into a window given by id (never ending on input)
     Root,        // into XScreenSaver's window, the virtual root or the root
+    Wallpaper,   // behind the windows on every monitor, never ending on input
     Configure,   // the configure dialog
     Password,    // the password change (not ours on Linux)
     Help,        // the usage text on standard output
@@ -49,7 +52,7 @@ SCommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 enum class EHostKind { X11, Wayland };
 
 // ZELMORA_HOST ("x11" or "wayland", given as hostVariable) chooses where it
-// can; otherwise a window or full screen goes to Wayland when WAYLAND_DISPLAY
+// can; otherwise a window, full screen or the wallpaper goes to Wayland when WAYLAND_DISPLAY
 // (waylandDisplay) names a display and no -display was given. Windows handed
 // by id (/p, -window-id, -root) are X windows: always X11. Null pointers
 // stand for unset variables.

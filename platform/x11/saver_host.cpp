@@ -335,7 +335,8 @@ bool CHost::SetUpWindow()
         return m_ownWindow != 0;
     case EHostMode::Preview:
         return AdoptWindow(static_cast<Window>(m_commandLine.WindowId));
-    case EHostMode::Root: {
+    case EHostMode::Root:
+    case EHostMode::Wallpaper: {
         // XScreenSaver gives each monitor a window of its own; the root
         // window (or a virtual root) spans them all.
         bool fromXScreenSaver = false;

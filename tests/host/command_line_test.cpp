@@ -39,6 +39,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, CommandLine, testing::Values(
     SCase{{"-window"}, EHostMode::Window, 0},
     SCase{{"-root", "-install", "-visual", "default", "-delay", "10000", "-fps", "-mono", "-pair"}, EHostMode::Root, 0},
     SCase{{"--help"}, EHostMode::Help, 0},
+    SCase{{"--wallpaper"}, EHostMode::Wallpaper, 0},
+    SCase{{"--wallpaper", "--folder", "/tmp"}, EHostMode::Wallpaper, 0},
     // XScreenSaver 6 doubles the dash.
     SCase{{"--root", "--fps"}, EHostMode::Root, 0},
     SCase{{"--window-id", "5"}, EHostMode::Preview, 5},
