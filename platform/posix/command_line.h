@@ -11,11 +11,12 @@
 //   -window-id ID      draw into the window ID
 //   -window            a normal window (also what no argument gives)
 //   -fps               report the frame rate on standard error
+//   --wallpaper        behind the desktop's windows on every monitor, never ending
+//                      on input (Wayland: the layer shell's background; X11: -root)
 //   -display D, -visual V, -install, -delay N, ...  XScreenSaver's common options
 //   --folder DIR       play the folder DIR (not stored)
 //   --frames N         frames per system (not stored)
 //   --archive URL      play the daily archive of the server URL (not stored)
-//   --wallpaper        a live desktop background that never ends on input
 //   --idle-watch MINUTES  start the full-screen saver whenever the session has
 //                      been idle that long (MINUTES may have a fraction)
 #pragma once
@@ -30,9 +31,9 @@ enum class EHostMode {
     FullScreen,  // over the whole screen, ending on input
     Preview,     // into a window given by id (never ending on input)
     Root,        // into XScreenSaver's window, the virtual root or the root
-    Wallpaper,   // the desktop's background (Wayland: the background layer of
-                 // every output; X11: the virtual root or the root), ending
-                 // only on SIGTERM
+    Wallpaper,   // behind the windows on every monitor, never ending on input
+                 // (Wayland: the layer shell's background; X11: the virtual
+                 // root or the root, never XScreenSaver's window)
     IdleWatch,   // no window: waits for the session to be idle, then runs /s
     Configure,   // the configure dialog
     Password,    // the password change (not ours on Linux)
@@ -60,11 +61,11 @@ SCommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 enum class EHostKind { X11, Wayland };
 
 // ZELMORA_HOST ("x11" or "wayland", given as hostVariable) chooses where it
-// can; otherwise a window or full screen goes to Wayland when WAYLAND_DISPLAY
+// can; otherwise a window, full screen or the wallpaper goes to Wayland when WAYLAND_DISPLAY
 // (waylandDisplay) names a display and no -display was given. Windows handed
 // by id (/p, -window-id, -root) are X windows: always X11. Null pointers
-// stand for unset variables. The wallpaper is Wayland's or X11's as a window
-// is; the idle watcher picks its own way of asking (it is reported as X11).
+// stand for unset variables. The idle watcher picks its own way of asking
+// (it is reported as X11).
 EHostKind ChooseHost(const SCommandLine& commandLine, const char* hostVariable, const char* waylandDisplay);
 
 // The short usage text.

@@ -39,6 +39,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, CommandLine, testing::Values(
     SCase{{"-window"}, EHostMode::Window, 0},
     SCase{{"-root", "-install", "-visual", "default", "-delay", "10000", "-fps", "-mono", "-pair"}, EHostMode::Root, 0},
     SCase{{"--help"}, EHostMode::Help, 0},
+    SCase{{"--wallpaper"}, EHostMode::Wallpaper, 0},
+    SCase{{"--wallpaper", "--folder", "/tmp"}, EHostMode::Wallpaper, 0},
     // XScreenSaver 6 doubles the dash.
     SCase{{"--root", "--fps"}, EHostMode::Root, 0},
     SCase{{"--window-id", "5"}, EHostMode::Preview, 5},
@@ -72,8 +74,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, CommandLine, testing::Values(
     SCase{{"extra"}, EHostMode::Invalid, 0},
     SCase{{"-"}, EHostMode::Invalid, 0},
     // The desktop's background and the idle watcher.
-    SCase{{"--wallpaper"}, EHostMode::Wallpaper, 0},
-    SCase{{"--wallpaper", "--folder", "/srv"}, EHostMode::Wallpaper, 0},
     SCase{{"--wallpaper=yes"}, EHostMode::Invalid, 0},
     SCase{{"--idle-watch", "5"}, EHostMode::IdleWatch, 0},
     SCase{{"--idle-watch=0.5"}, EHostMode::IdleWatch, 0},
