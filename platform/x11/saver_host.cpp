@@ -9,7 +9,9 @@
 #include "platform/x11/monitors_x11.h"
 #include "platform/x11/view_watch_x11.h"
 #include "platform/x11/x11_input.h"
+#include "platform/x11/x11_raw_input.h"
 #include "platform/x11/x11_saver_window.h"
+#include "platform/x11/xwayland_check.h"
 #include "saver/frame_driver.h"
 #include "saver/input_ending.h"
 #include "saver/saver_state.h"
@@ -51,23 +53,6 @@ int OnXIOError(Display*)
     _exit(1);
 }
 
-// Whether the X server is XWayland, which names its RandR outputs so.
-bool IsXWayland(Display* display)
-{
-    int eventBase = 0, errorBase = 0;
-    if (!XRRQueryExtension(display, &eventBase, &errorBase)) return false;
-    XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display, DefaultRootWindow(display));
-    if (!resources) return false;
-    bool found = false;
-    for (int i = 0; i < resources->noutput && !found; ++i) {
-        XRROutputInfo* output = XRRGetOutputInfo(display, resources, resources->outputs[i]);
-        if (output && output->name && std::string(output->name).rfind("XWAYLAND", 0) == 0) found = true;
-        if (output) XRRFreeOutputInfo(output);
-    }
-    XRRFreeScreenResources(resources);
-    return found;
-}
-
 class CHost {
 public:
     explicit CHost(const SCommandLine& commandLine) : m_commandLine(commandLine) {}
@@ -86,7 +71,7 @@ private:
     void RefreshMonitors();
     void OnMonitorChange();
     void HandleEvent(XEvent& event);
-    bool IsEndingInput(const XEvent& event);
+    bool IsEndingInput(XEvent& event, bool mayAsk);
     void FollowSize(int width, int height);
     bool ShouldEnd();
     void Loop();
@@ -102,7 +87,7 @@ private:
     Atom m_deleteWindow = 0;
     bool m_fullScreen = false;
     bool m_handed = false;
-    bool m_keyboardGrabbed = false;
+    CX11RawInput m_rawInput;
     bool m_xwayland = false;
     CInputEndingRule m_endingRule;
     bool m_perMonitor = false;  // full screen or the root window: one viewport per monitor
@@ -115,10 +100,6 @@ private:
 CHost::~CHost()
 {
     if (!m_display) return;
-    if (m_fullScreen) {
-        XUngrabPointer(m_display, CurrentTime);
-        XUngrabKeyboard(m_display, CurrentTime);
-    }
     if (m_ownWindow) XDestroyWindow(m_display, m_ownWindow);
     if (m_blankCursor) XFreeCursor(m_display, m_blankCursor);
     XCloseDisplay(m_display);
@@ -282,11 +263,12 @@ void CHost::StartFullScreen()
         m_window.Width = mapped.width;
         m_window.Height = mapped.height;
     }
+    // The keys go to our window, not to the program behind, but nothing is
+    // grabbed: a screen locker must be able to take the keyboard and the
+    // pointer while the saver runs. The raw events tell of the input that
+    // then goes to the locker, and the saver ends on it.
     XSetInputFocus(m_display, m_ownWindow, RevertToParent, CurrentTime);
-    m_keyboardGrabbed =
-        XGrabKeyboard(m_display, m_ownWindow, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
-    XGrabPointer(m_display, m_ownWindow, False, ButtonPressMask | PointerMotionMask | EnterWindowMask, GrabModeAsync,
-                 GrabModeAsync, None, m_blankCursor, CurrentTime);
+    m_rawInput.Select(m_display);
 
     Window rootReturn = 0, childReturn = 0;
     int rootX = 0, rootY = 0, winX = 0, winY = 0;
@@ -418,16 +400,21 @@ void CHost::FollowSize(int width, int height)
     ScreenSaverProc(m_window, ESaverMessage::Size);
 }
 
-bool CHost::IsEndingInput(const XEvent& event)
+bool CHost::IsEndingInput(XEvent& event, bool mayAsk)
 {
     if (!m_fullScreen) return false;
     SInputEvent input;
-    return ClassifyX11Input(event, m_keyboardGrabbed && m_xwayland, input) && m_endingRule.Ends(input);
+    if (m_rawInput.Classify(m_display, event, mayAsk, input)) return m_endingRule.Ends(input);
+    if (!ClassifyX11Input(event, input)) return false;
+    // XWayland's window manager moves the X focus as the compositor moves
+    // its own, as it likes (as a native Wayland saver, it does not end on it).
+    if (m_xwayland && input.Kind == EInputEvent::FocusLost) return false;
+    return m_endingRule.Ends(input);
 }
 
 void CHost::HandleEvent(XEvent& event)
 {
-    if (IsEndingInput(event)) {
+    if (IsEndingInput(event, true)) {
         m_quit = true;
         return;
     }
@@ -462,7 +449,7 @@ void CHost::HandleEvent(XEvent& event)
 Bool CHost::MatchEndingEvent(Display*, XEvent* event, XPointer hostPointer)
 {
     CHost* host = reinterpret_cast<CHost*>(hostPointer);
-    if (host->IsEndingInput(*event)) return True;
+    if (host->IsEndingInput(*event, false)) return True;
     return event->type == DestroyNotify &&
            (event->xdestroywindow.window == host->m_window.Target || event->xdestroywindow.window == host->m_watched);
 }
