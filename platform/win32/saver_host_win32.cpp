@@ -11,10 +11,13 @@
 #include "platform/os/wide_text_win32.h"
 #include "platform/win32/wgl_context_win32.h"
 #include "platform/win32/monitors_win32.h"
+#include "platform/win32/power_notifications_win32.h"
 #include "saver/frame_driver.h"
 #include "saver/system_source.h"
 
 namespace {
+
+long long g_FramesDrawn = 0;  // buffer swaps so far
 
 // The saver window as the frame driver sees it: WGL on the window's own
 // device context (the class has CS_OWNDC).
@@ -64,7 +67,11 @@ public:
 
     void SetTimer(int milliseconds) override { ::SetTimer(m_window, 1, static_cast<UINT>(milliseconds), nullptr); }
     void KillTimer() override { ::KillTimer(m_window, 1); }
-    void SwapBuffers() override { ::SwapBuffers(m_dc); }
+    void SwapBuffers() override
+    {
+        ::SwapBuffers(m_dc);
+        ++g_FramesDrawn;
+    }
 
     bool HasContext() const { return m_context.IsCurrent(); }
     const std::string& ContextError() const { return m_error; }
@@ -88,6 +95,7 @@ struct SHostState {
     std::vector<SViewportRect> Layout;  // full screen: the virtual screen, then the monitors, as last followed
     ULONGLONG LayoutCheckedAt = 0;
     std::unique_ptr<CWin32SaverWindow> SaverWindow;
+    CPowerNotifications Power;  // the display state and the power source
 };
 SHostState g_Host;
 
@@ -195,7 +203,14 @@ LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         g_Host.Closing = true;
         break;
     case WM_DESTROY:
+        g_Host.Power.Unregister();
         ::PostQuitMessage(0);
+        break;
+    case WM_POWERBROADCAST:
+        // The display off, on or dimmed; mains or battery.
+        if (wParam == PBT_POWERSETTINGCHANGE && lParam &&
+            FollowPowerSetting(*reinterpret_cast<const POWERBROADCAST_SETTING*>(lParam)) && g_Host.SaverWindow)
+            ScreenSaverProc(*g_Host.SaverWindow, ESaverMessage::ViewChange);
         break;
     case WM_TIMER:
         if (g_Host.Closing) return 0;
@@ -260,6 +275,8 @@ void ReportNoContext(const std::string& why)
 }
 
 }  // namespace
+
+long long SaverFramesDrawn() { return g_FramesDrawn; }
 
 LRESULT WINAPI ScreenSaverProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -349,6 +366,7 @@ int RunScreenSaver(HINSTANCE instance, const SScreenSaverCommandLine& commandLin
         return 1;
     }
 
+    g_Host.Power.Register(window);
     // Downloads inside a tick stop at once on the input that ends the saver.
     g_ArchiveHttpOptions.ShouldAbort = DownloadShouldStop;
     MSG msg{};

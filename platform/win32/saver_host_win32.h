@@ -23,6 +23,10 @@ inline constexpr long PreviewDownloadMilliseconds = 4000;
 // window goes; returns the process's exit status.
 int RunScreenSaver(HINSTANCE instance, const SScreenSaverCommandLine& commandLine);
 
+// The frames the saver has drawn (buffer swaps) so far in this process, for
+// measurements and tests on the saver's thread.
+long long SaverFramesDrawn();
+
 // The saver window procedure: WM_CREATE, WM_TIMER, WM_SIZE and WM_DESTROY go
 // to the frame driver, everything else to DefScreenSaverProc.
 LRESULT WINAPI ScreenSaverProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
