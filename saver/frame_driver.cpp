@@ -25,15 +25,25 @@ std::int32_t TruncatedSteps(std::int32_t frames, double speed)
 
 }  // namespace
 
-void TakeUpNextSystem()
+namespace {
+
+// The next system's archive file is on its way: the running system goes on
+// meanwhile, its ticks not counted, and each tick looks whether it has come.
+bool g_TakeUpPending = false;
+
+}  // namespace
+
+bool TakeUpNextSystem()
 {
-    if (!g_Document || !g_Settings) return;
+    if (!g_Document || !g_Settings) return true;
     CSaverDocument& doc = *g_Document;
-    LoadNextSystem();
+    g_TakeUpPending = TryLoadNextSystem() == ELoadState::Downloading;
+    if (g_TakeUpPending) return false;
     doc.Renderer.TakeUpSystem();
     doc.SimulationSettings.MaxSimulationSteps =
         TruncatedSteps(g_Settings->NumStepsPerFile, doc.SimulationSettings.AnimationSpeed);
     doc.Engine.TakeUpSystem();
+    return true;
 }
 
 namespace {
@@ -89,7 +99,7 @@ void UpdateViewports(CSaverWindow& window)
 void AdvanceTick()
 {
     if (!g_Document || !g_Settings) return;
-    if (g_Document->Engine.StepCount == 0) TakeUpNextSystem();
+    if (g_TakeUpPending || g_Document->Engine.StepCount == 0) TakeUpNextSystem();
     RunEngineIterations();
 }
 
@@ -144,7 +154,7 @@ void DrawViewports(const SViewportLayout& layout)
 
 void CountFrame()
 {
-    if (!g_Document || !g_Settings) return;
+    if (!g_Document || !g_Settings || g_TakeUpPending) return;
     CSaverDocument& doc = *g_Document;
     FramesShown = FramesShown + 1;
     if (FramesShown >= g_Settings->NumStepsPerFile) {
@@ -200,6 +210,7 @@ long ScreenSaverProc(CSaverWindow& window, ESaverMessage message)
     case ESaverMessage::Destroy:
         window.KillTimer();
         g_TimerRunning = false;
+        g_TakeUpPending = false;
         ReleaseGlobals();
         window.DeleteRenderingContext();
         ViewportLayout = {};

@@ -6,7 +6,6 @@
 #include "platform/posix/ending_signals.h"
 #include "platform/wayland/wayland_host_internal.h"
 #include "saver/saver_state.h"
-#include "saver/system_source.h"
 
 #include <GL/gl.h>
 
@@ -111,18 +110,6 @@ bool CWaylandHost::WaitForConfigures()
     }
 }
 
-// Asked during long work inside a tick (a download): true when the saver
-// should end now.
-bool CWaylandHost::ShouldEnd()
-{
-    if (EndingSignalArrived()) m_quit = true;
-    if (!m_quit && !Dispatch(0)) {
-        m_lost = true;
-        m_quit = true;
-    }
-    return m_quit;
-}
-
 // One tick: the system moves once and every surface shows it.
 void CWaylandHost::Tick()
 {
@@ -214,17 +201,14 @@ int CWaylandHost::Run(bool& connected)
         return 1;
     }
 
-    g_ArchiveHttpOptions.ShouldAbort = [this] { return ShouldEnd(); };
     ScreenSaverProc(m_window, ESaverMessage::Create);
     if (!m_gl) {
         std::fprintf(stderr, "zelmora: no OpenGL context: %s\n", m_glError.c_str());
         ScreenSaverProc(m_window, ESaverMessage::Destroy);
-        g_ArchiveHttpOptions.ShouldAbort = nullptr;
         return 1;
     }
     Loop();
     ScreenSaverProc(m_window, ESaverMessage::Destroy);
-    g_ArchiveHttpOptions.ShouldAbort = nullptr;
     if (m_lost) {
         std::fputs("zelmora: the connection to the Wayland compositor is gone\n", stderr);
         return 1;

@@ -126,7 +126,6 @@ private:
     void PointerAt(wl_fixed_t x, wl_fixed_t y, bool arrived);
     bool WaitForConfigures();
     bool Dispatch(int timeoutMilliseconds);
-    bool ShouldEnd();
     void Tick();
     void Loop();
 

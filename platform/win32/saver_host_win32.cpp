@@ -13,7 +13,6 @@
 #include "platform/win32/monitors_win32.h"
 #include "platform/win32/power_notifications_win32.h"
 #include "saver/frame_driver.h"
-#include "saver/system_source.h"
 
 namespace {
 
@@ -163,30 +162,6 @@ bool EndsSaver(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     return g_Host.Input.Ends(message, wParam, ScreenPoint(window, lParam));
 }
 
-// Asked about ten times a second while an archive download runs inside a
-// tick. Nothing is dispatched here: the keyboard and mouse messages waiting
-// for the saver window are taken from the queue (PM_QS_INPUT: no sent
-// message is delivered meanwhile) and judged as the window would judge them;
-// one that ends the saver ends the download too. A preview's download ends
-// when the window it draws into has gone.
-bool DownloadShouldStop()
-{
-    if (g_Host.Closing) return true;
-    if (g_Host.Preview) return PreviewParentGone();
-    HWND window = g_Host.Window;
-    if (!window) return false;
-    MSG msg{};
-    for (const auto& [first, last] : {std::pair<UINT, UINT>{WM_KEYFIRST, WM_KEYLAST}, {WM_MOUSEFIRST, WM_MOUSELAST}}) {
-        while (::PeekMessageW(&msg, window, first, last, PM_REMOVE | PM_QS_INPUT)) {
-            if (EndsSaver(window, msg.message, msg.wParam, msg.lParam)) {
-                Close(window);
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
 // The class's window procedure: the part of the host that wraps the saver's.
 LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -334,9 +309,6 @@ int RunScreenSaver(HINSTANCE instance, const SScreenSaverCommandLine& commandLin
             g_Host.ParentProcess = ::OpenProcess(SYNCHRONIZE, FALSE, parentProcess);
         MatchDpiAwarenessOf(parent);
         if (!RegisterSaverClass(instance)) return 1;
-        // A download never holds the preview for long.
-        g_ArchiveHttpOptions.TotalTimeoutMilliseconds =
-            std::min(g_ArchiveHttpOptions.TotalTimeoutMilliseconds, PreviewDownloadMilliseconds);
         RECT r{};
         ::GetClientRect(parent, &r);
         window = ::CreateWindowExW(0, SaverWindowClass, PreviewTitle, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS |
@@ -367,14 +339,11 @@ int RunScreenSaver(HINSTANCE instance, const SScreenSaverCommandLine& commandLin
     }
 
     g_Host.Power.Register(window);
-    // Downloads inside a tick stop at once on the input that ends the saver.
-    g_ArchiveHttpOptions.ShouldAbort = DownloadShouldStop;
     MSG msg{};
     while (::GetMessageW(&msg, nullptr, 0, 0) > 0) {
         ::TranslateMessage(&msg);
         ::DispatchMessageW(&msg);
     }
-    g_ArchiveHttpOptions.ShouldAbort = nullptr;
     g_Host.SaverWindow.reset();
     if (g_Host.ParentProcess) ::CloseHandle(g_Host.ParentProcess);
     return 0;

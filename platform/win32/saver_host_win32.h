@@ -15,9 +15,6 @@ inline constexpr const wchar_t* SaverWindowClass = L"WindowsScreenSaverClass";
 inline constexpr const wchar_t* FullScreenTitle = L"Screen Saver";
 inline constexpr const wchar_t* PreviewTitle = L"Preview";
 inline constexpr int SaverIconId = 100;
-// A download in the preview gives up after this long: the Screen Saver
-// Settings page starts and ends previews as the user moves through it.
-inline constexpr long PreviewDownloadMilliseconds = 4000;
 
 // Runs the saver full screen or as a preview (commandLine's mode) until its
 // window goes; returns the process's exit status.
