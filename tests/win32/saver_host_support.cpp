@@ -28,11 +28,12 @@ void Close()
 
 void CALLBACK RunStep(HWND, UINT, UINT_PTR, DWORD)
 {
-    if (g_Script.Closed) return;
     if (g_Script.Current >= g_Script.Steps.size()) {
+        if (g_Script.Closed) return;
         Close();
         return;
     }
+    if (g_Script.Closed) return;
     SScriptStep& step = g_Script.Steps[g_Script.Current];
     if (g_Script.StepStart == 0) g_Script.StepStart = Now();
     if (step.Done()) {
@@ -56,6 +57,8 @@ std::string TempFolder()
 }
 
 }  // namespace
+
+void ExpectSaverToEnd() { g_Script.Closed = true; }
 
 HWND FullScreenSaverWindow() { return ::FindWindowW(SaverWindowClass, FullScreenTitle); }
 
@@ -99,7 +102,8 @@ std::vector<std::string> RunSaverScript(const std::string& system, std::vector<S
     ::KillTimer(nullptr, timer);
     ReleaseGlobals();
     if (status != 0) g_Script.Failures.push_back("the saver ended with status " + std::to_string(status));
-    if (!g_Script.Closed) g_Script.Failures.push_back("the saver ended before the script");
+    if (!g_Script.Closed || g_Script.Current < g_Script.Steps.size())
+        g_Script.Failures.push_back("the saver ended before the script");
     ::DeleteFileA((folder + "\\one.zlm").c_str());
     ::RemoveDirectoryA(folder.c_str());
     return g_Script.Failures;

@@ -24,6 +24,10 @@ struct SScriptStep {
 std::vector<std::string> RunSaverScript(const std::string& system, std::vector<SScriptStep> steps,
                                         const std::string& archiveServer = "");
 
+// Called by the script's last step when the saver is to end by itself (on
+// input it was sent): the script then does not close it.
+void ExpectSaverToEnd();
+
 // The saver's full-screen window, or null.
 HWND FullScreenSaverWindow();
 
