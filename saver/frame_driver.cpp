@@ -61,10 +61,12 @@ namespace {
 
 // A new layout from the window: its client rectangle and its monitors. The
 // renderer keeps the whole client area as its viewport between frames.
+// Each viewport is drawn at the scale of its monitor.
 void UpdateViewports(CSaverWindow& window)
 {
     const SViewportRect client = window.GetClientRect();
     ViewportLayout = MakeViewportLayout(client, window.GetMonitorRects());
+    AssignViewportScales(ViewportLayout, [&window](const SViewportRect& r) { return window.GetScaleAt(r); });
     if (g_Document) g_Document->Renderer.SetViewportRect(client);
 }
 
@@ -87,10 +89,11 @@ void DrawCurrentFrame()
 
 }  // namespace
 
-void DrawFrame(const SViewportRect& viewport)
+void DrawFrame(const SViewportRect& viewport, double scale)
 {
     if (!g_Document || !g_Settings) return;
     g_Document->Renderer.SetViewportRect(viewport);
+    g_Document->Renderer.SetPixelScale(scale);
     DrawCurrentFrame();
 }
 
@@ -107,6 +110,7 @@ void DrawViewports(const SViewportLayout& layout)
     }
     if (layout.Viewports.size() == 1 && layout.Viewports.front() == layout.Surface) {
         renderer.SetViewportRect(layout.Surface);
+        renderer.SetPixelScale(layout.ScaleOf(0));
         renderer.RenderFrame(view, status);
         return;
     }
@@ -118,8 +122,9 @@ void DrawViewports(const SViewportLayout& layout)
     const bool tiled = !layout.HasGaps && !layout.Overlapping;
     CSceneRenderer::ClearSurface(layout.Surface, tiled && white);
     const bool cleared = !layout.Overlapping && (tiled || !white);
-    for (const SViewportRect& viewport : layout.Viewports) {
-        renderer.SetViewportRect(viewport, layout.Surface, cleared);
+    for (std::size_t i = 0; i < layout.Viewports.size(); ++i) {
+        renderer.SetViewportRect(layout.Viewports[i], layout.Surface, cleared);
+        renderer.SetPixelScale(layout.ScaleOf(i));
         renderer.RenderFrame(view, status);
     }
     // Between frames the renderer's viewport is the whole surface again.
@@ -158,6 +163,7 @@ long ScreenSaverProc(CSaverWindow& window, ESaverMessage message)
         ApplySettingsOverrides();
         window.CreateRenderingContext();
         ViewportLayout = MakeViewportLayout(rect, monitors);
+        AssignViewportScales(ViewportLayout, [&window](const SViewportRect& r) { return window.GetScaleAt(r); });
         if (g_Document) g_Document->Renderer.SetViewportRect(rect);
         window.SetTimer(TimerMilliseconds);
         return 0;

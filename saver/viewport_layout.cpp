@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "render/pixel_size.h"
+
 namespace {
 
 std::int64_t Area(const SViewportRect& r)
@@ -47,4 +49,10 @@ SViewportLayout MakeViewportLayout(const SViewportRect& client, const std::vecto
     layout.Overlapping = overlap;
     layout.HasGaps = overlap || covered != Area(layout.Surface);
     return layout;
+}
+
+void AssignViewportScales(SViewportLayout& layout, const std::function<double(const SViewportRect&)>& scaleAt)
+{
+    layout.Scales.clear();
+    for (const SViewportRect& viewport : layout.Viewports) layout.Scales.push_back(BoundedPixelScale(scaleAt(viewport)));
 }

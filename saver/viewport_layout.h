@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 #include "render/scene_renderer.h"
@@ -24,6 +25,10 @@ struct SViewportLayout {
     std::vector<SViewportRect> Viewports;  // never empty: the whole surface when nothing else
     bool HasGaps = false;                  // some of the surface lies outside every viewport
     bool Overlapping = false;              // some viewports share pixels
+    // The scale of each viewport's monitor, in the order of Viewports (see
+    // saver/display_scale.h); 1 for a viewport without one.
+    std::vector<double> Scales;
+    double ScaleOf(std::size_t viewport) const { return viewport < Scales.size() ? Scales[viewport] : 1.0; }
 };
 
 // The layout of a client area over the given monitors: each monitor clipped to
@@ -31,3 +36,7 @@ struct SViewportLayout {
 // rest kept in the order given. With no monitor left, one viewport covers the
 // whole client area.
 SViewportLayout MakeViewportLayout(const SViewportRect& client, const std::vector<SViewportRect>& monitors);
+
+// Gives every viewport of the layout the scale scaleAt returns for its
+// rectangle (in the client area's coordinates), bounded to 0.5..8.
+void AssignViewportScales(SViewportLayout& layout, const std::function<double(const SViewportRect&)>& scaleAt);

@@ -6,9 +6,11 @@
 #include "platform/gl/allocator_tuning.h"
 #include "platform/posix/ending_signals.h"
 #include "platform/gl/x11_window_context.h"
+#include "platform/x11/desktop_scale_x11.h"
 #include "platform/x11/monitors_x11.h"
 #include "platform/x11/x11_input.h"
 #include "platform/x11/x11_saver_window.h"
+#include "saver/display_scale.h"
 #include "saver/frame_driver.h"
 #include "saver/input_ending.h"
 #include "saver/saver_state.h"
@@ -84,6 +86,8 @@ private:
     void FollowMonitors();
     void RefreshMonitors();
     void OnMonitorChange();
+    void FollowDesktopScale();
+    void ReadDesktopScale();
     void HandleEvent(XEvent& event);
     bool IsEndingInput(const XEvent& event);
     void FollowSize(int width, int height);
@@ -103,6 +107,8 @@ private:
     bool m_keyboardGrabbed = false;
     bool m_xwayland = false;
     CInputEndingRule m_endingRule;
+    CDisplayScales m_scales{std::getenv("ZELMORA_SCALE"),
+                            [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }};
     bool m_perMonitor = false;  // full screen or the root window: one viewport per monitor
     pid_t m_parent = 0;
     bool m_quit = false;
@@ -402,6 +408,19 @@ void CHost::OnMonitorChange()
     ScreenSaverProc(m_window, ESaverMessage::DisplayChange);
 }
 
+// The desktop's scale, now and whenever its resources change.
+void CHost::FollowDesktopScale()
+{
+    SelectDesktopScaleChanges(m_display);
+    ReadDesktopScale();
+}
+
+void CHost::ReadDesktopScale()
+{
+    m_window.Scale = m_scales.For(QueryDesktopScale(m_display));
+    m_endingRule.SetScale(m_window.Scale);
+}
+
 void CHost::FollowSize(int width, int height)
 {
     if (width == m_window.Width && height == m_window.Height) return;
@@ -429,6 +448,12 @@ void CHost::HandleEvent(XEvent& event)
     }
     if (m_perMonitor && IsMonitorChange(m_display, event)) {
         OnMonitorChange();
+        return;
+    }
+    if (IsDesktopScaleChange(m_display, event)) {
+        const double before = m_window.Scale;
+        ReadDesktopScale();
+        if (m_window.Scale != before) ScreenSaverProc(m_window, ESaverMessage::DisplayChange);
         return;
     }
     switch (event.type) {
@@ -534,6 +559,7 @@ int CHost::Run()
     InstallEndingSignalHandlers();
     if (!OpenDisplay()) return 1;
     if (!SetUpWindow()) return m_otherSaverRaised ? 0 : 1;
+    FollowDesktopScale();
     if (m_handed) prctl(PR_SET_PDEATHSIG, SIGTERM);
 
     // Downloads inside a tick stay responsive to the ways of ending.
