@@ -1,12 +1,11 @@
 // The Wayland host's event loop and run: connection, the one-saver lock,
 // waiting for the first configures, the ticks and the ending signals.
 //
-// The ticks keep the timer's pace while the screen is seen: while some
-// surface waits to be drawn, or a frame came within ScreenSeenGrace (the
-// compositor asks for frames at its refresh rate, which may be slower than
-// the timer). When no frame has been asked for that long (every output asleep
-// or covered), the loop sleeps until the compositor asks again: the system
-// stands still and no tick counts towards the next system.
+// The ticks keep the timer's pace while a surface is seen (FollowFrames);
+// when none is (every output asleep or covered), the frame driver stops the
+// timer and the loop sleeps until the compositor asks for a frame again: the
+// system stands still and no tick counts towards the next system. On battery
+// the frame driver draws every other tick.
 #include "platform/wayland/wayland_host.h"
 
 #include "platform/gl/allocator_tuning.h"
@@ -36,6 +35,7 @@ constexpr std::chrono::seconds ConfigureTimeout{10};
 // screen before it is drawn as it is.
 constexpr std::chrono::seconds FullScreenAnswerTimeout{1};
 constexpr std::chrono::milliseconds ScreenSeenGrace{250};
+constexpr std::chrono::seconds PowerCheckPeriod{2};
 
 }  // namespace
 
@@ -142,27 +142,53 @@ bool CWaylandHost::ShouldEnd()
     return m_quit;
 }
 
-// Whether someone may be looking: a surface waits to be drawn, or the
-// compositor asked for a frame a moment ago.
-bool CWaylandHost::AnySurfaceReady() const
+// Which surfaces can be seen, for FramePacing: those the compositor wants a
+// frame of, or asked one of a moment ago (it asks at its refresh rate, which
+// may be slower than the timer). A surface not asked that long is asleep or
+// covered; when none is seen the frame driver stops the timer and the loop
+// sleeps until the compositor asks again. Returns when the next surface
+// would stop being seen.
+Clock::time_point CWaylandHost::FollowFrames(Clock::time_point now)
 {
-    for (const auto& surface : m_surfaces)
-        if (surface->GlSurface && surface->FrameReady) return true;
-    return false;
+    Clock::time_point next = Clock::time_point::max();
+    bool changed = false;
+    for (auto& surface : m_surfaces) {
+        if (!surface->GlSurface) continue;
+        const Clock::time_point until = surface->LastFrameDone + ScreenSeenGrace;
+        const bool seen = surface->FrameReady || now < until;
+        if (seen && !surface->FrameReady) next = std::min(next, until);
+        if (seen == surface->Seen) continue;
+        surface->Seen = seen;
+        FramePacing.SetSurfaceSeen(reinterpret_cast<CFramePacing::SurfaceId>(surface.get()), seen);
+        changed = true;
+    }
+    if (changed) ScreenSaverProc(m_window, ESaverMessage::ViewChange);
+    return next;
 }
 
-bool CWaylandHost::ScreenSeen(Clock::time_point now) const
+// Only a picture that is drawn cares what powers the machine.
+void CWaylandHost::FollowPower(Clock::time_point now)
 {
-    return AnySurfaceReady() || now - m_lastFrameDone < ScreenSeenGrace;
+    if (!FramePacing.CanBeSeen() || now < m_nextPowerCheck) return;
+    FollowPowerSource();
+    m_nextPowerCheck = now + PowerCheckPeriod;
 }
 
-// One tick: the system moves once and every surface that the compositor
-// asked a frame of shows it.
-void CWaylandHost::Tick()
+// One tick as the frame driver plans it: the system moves, and every seen
+// surface that the compositor asked a frame of shows it. True when
+// something was drawn.
+bool CWaylandHost::Tick()
 {
-    AdvanceTick();
-    for (auto& surface : m_surfaces) DrawSurface(*surface);
-    CountFrame();
+    const STickPlan plan = PlanTick();
+    if (plan.Step) AdvanceTick();
+    bool drawn = false;
+    if (plan.Draw) {
+        for (auto& surface : m_surfaces)
+            if (FramePacing.IsSurfaceSeen(reinterpret_cast<CFramePacing::SurfaceId>(surface.get())))
+                drawn = DrawSurface(*surface) || drawn;
+    }
+    if (plan.Count) CountFrame();
+    return drawn;
 }
 
 void CWaylandHost::Loop()
@@ -171,21 +197,22 @@ void CWaylandHost::Loop()
     Clock::time_point fpsStart = Clock::now();
     int fpsFrames = 0;
     Clock::time_point lastTrim = Clock::now();
-    m_lastFrameDone = Clock::now();
+    for (auto& surface : m_surfaces) surface->LastFrameDone = Clock::now();
     while (!m_quit && !EndingSignalArrived()) {
         DestroyClosedSurfaces();
         if (m_quit) break;
+        const Clock::time_point unseenAt = FollowFrames(Clock::now());
+        FollowPower(Clock::now());
         const Clock::time_point now = Clock::now();
-        const bool seen = ScreenSeen(now);
-        if (m_window.TimerOn && seen && now >= nextTick) {
-            Tick();
+        if (m_window.TimerOn && now >= nextTick) {
+            const bool drawn = Tick();
             if (FramesShown == 1 || Clock::now() - lastTrim >= HeapTrimPeriod) {
                 ReleaseFreeHeapPages();
                 lastTrim = Clock::now();
             }
             nextTick = std::max(now + std::chrono::milliseconds(m_window.TimerPeriod), Clock::now());
             if (m_commandLine.ShowFps) {
-                ++fpsFrames;
+                if (drawn) ++fpsFrames;
                 const double seconds = std::chrono::duration<double>(Clock::now() - fpsStart).count();
                 if (seconds >= 1.0) {
                     std::fprintf(stderr, "zelmora: %.1f frames per second\n", fpsFrames / seconds);
@@ -194,13 +221,12 @@ void CWaylandHost::Loop()
                 }
             }
         }
-        // While the screen is seen, wake for the next tick (or for the end
-        // of the moment after the last frame); unseen, only for events.
+        // While the timer runs, wake for the next tick (or when a surface
+        // stops being seen); stopped, only for events.
         int timeout = -1;
-        if (m_window.TimerOn && seen) {
-            Clock::time_point wake = nextTick;
-            if (!AnySurfaceReady()) wake = std::min(wake, m_lastFrameDone + ScreenSeenGrace);
-            const auto wait = std::chrono::ceil<std::chrono::milliseconds>(wake - Clock::now()).count();
+        if (m_window.TimerOn) {
+            const auto wait =
+                std::chrono::ceil<std::chrono::milliseconds>(std::min(nextTick, unseenAt) - Clock::now()).count();
             timeout = static_cast<int>(std::max<long long>(0, wait));
         }
         if (!Dispatch(timeout)) {

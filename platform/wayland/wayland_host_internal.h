@@ -8,8 +8,9 @@
 // offers zwlr_layer_shell_v1, else (full screen only) an xdg-shell toplevel
 // asked to be full screen once the compositor has configured it. A window is
 // one toplevel. Each surface is drawn when the compositor has asked for its
-// next frame (wl_surface.frame), so a sleeping or covered output costs
-// nothing.
+// next frame (wl_surface.frame); a surface that has not been asked for one
+// in a while is not seen (FramePacing), so a sleeping or covered output
+// costs nothing.
 #pragma once
 
 #include "platform/posix/command_line.h"
@@ -73,6 +74,8 @@ struct SWaylandSurface {
     // compositor wants the next one.
     wl_callback* FrameCallback = nullptr;
     bool FrameReady = true;
+    std::chrono::steady_clock::time_point LastFrameDone;  // when the compositor last asked
+    bool Seen = true;  // as told to FramePacing
     std::vector<SWaylandOutput*> Entered;  // the outputs the surface is on
 
     SViewportRect BufferRect() const { return {0, 0, Size.BufferWidth, Size.BufferHeight}; }
@@ -161,7 +164,7 @@ private:
     void AskForFullScreen(SWaylandSurface& surface);
     void SpreadOverOutputs();
     void MakeGlSurface(SWaylandSurface& surface);
-    void DrawSurface(SWaylandSurface& surface);
+    bool DrawSurface(SWaylandSurface& surface);
     SWaylandSurface* Find(wl_surface* surface);
     SWaylandOutput* Find(wl_output* output);
     void Input(const SWaylandInput& input);
@@ -169,9 +172,9 @@ private:
     bool WaitForConfigures();
     bool Dispatch(int timeoutMilliseconds);
     bool ShouldEnd();
-    bool AnySurfaceReady() const;
-    bool ScreenSeen(std::chrono::steady_clock::time_point now) const;
-    void Tick();
+    std::chrono::steady_clock::time_point FollowFrames(std::chrono::steady_clock::time_point now);
+    void FollowPower(std::chrono::steady_clock::time_point now);
+    bool Tick();
     void Loop();
 
     const SCommandLine& m_commandLine;
@@ -200,9 +203,7 @@ private:
     std::list<std::unique_ptr<SWaylandSurface>> m_surfaces;
     std::unique_ptr<CWaylandGlContext> m_gl;
     std::string m_glError;
-    // When a frame callback last came: the screen counts as seen for a
-    // moment after it, so that ticks keep the timer's pace between frames.
-    std::chrono::steady_clock::time_point m_lastFrameDone;
+    std::chrono::steady_clock::time_point m_nextPowerCheck;
 
     SWaylandSurface* m_pointerSurface = nullptr;
     CInputEndingRule m_endingRule;

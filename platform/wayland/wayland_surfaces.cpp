@@ -143,6 +143,7 @@ void CWaylandHost::MakeToplevel(SWaylandSurface& surface)
 
 void CWaylandHost::DestroySurface(SWaylandSurface* surface)
 {
+    FramePacing.ForgetSurface(reinterpret_cast<CFramePacing::SurfaceId>(surface));
     if (m_pointerSurface == surface) m_pointerSurface = nullptr;
     if (m_gl) m_gl->DestroySurface(surface->GlSurface);
     if (surface->EglWindow) wl_egl_window_destroy(surface->EglWindow);
@@ -348,10 +349,11 @@ void CWaylandHost::MakeGlSurface(SWaylandSurface& surface)
 // --- frames -----------------------------------------------------------------
 
 // Draws the surface and asks for the compositor's word when it wants the
-// next frame; until then the surface is not drawn again.
-void CWaylandHost::DrawSurface(SWaylandSurface& surface)
+// next frame; until then the surface is not drawn again. False when it was
+// not drawn.
+bool CWaylandHost::DrawSurface(SWaylandSurface& surface)
 {
-    if (!surface.GlSurface || !surface.FrameReady || !m_gl->MakeCurrent(surface.GlSurface)) return;
+    if (!surface.GlSurface || !surface.FrameReady || !m_gl->MakeCurrent(surface.GlSurface)) return false;
     DrawFrame(surface.BufferRect());
     if (m_checkGlErrors) {
         // A bounded drain: a lost context can report an error forever.
@@ -366,6 +368,7 @@ void CWaylandHost::DrawSurface(SWaylandSurface& surface)
     wl_callback_add_listener(surface.FrameCallback, &FrameListener, &surface);
     surface.FrameReady = false;
     m_gl->SwapBuffers(surface.GlSurface);
+    return true;
 }
 
 void CWaylandHost::OnFrameDone(void* data, wl_callback* callback, std::uint32_t)
@@ -374,5 +377,5 @@ void CWaylandHost::OnFrameDone(void* data, wl_callback* callback, std::uint32_t)
     wl_callback_destroy(callback);
     if (surface.FrameCallback == callback) surface.FrameCallback = nullptr;
     surface.FrameReady = true;
-    surface.Host->m_lastFrameDone = std::chrono::steady_clock::now();
+    surface.LastFrameDone = std::chrono::steady_clock::now();
 }
