@@ -27,7 +27,7 @@ const std::array<SChoiceSetting, ChoiceSettingCount>& ChoiceSettings()
         {"BatteryFrameRate", "--battery", BatteryLabelText, IdBatteryFrameRate,
          {{"half", "Half the frames"}, {"full", "All the frames"}},
          [](const CSaverSettings& s) { return static_cast<int>(s.BatteryFrameRate); },
-         [](CSaverSettings& s, int c) { s.BatteryFrameRate = static_cast<EBatteryChoice>(c); }},
+         [](CSaverSettings& s, int c) { s.BatteryFrameRate = static_cast<EBatteryFrameRate>(c); }},
     }};
     return table;
 }

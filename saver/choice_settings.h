@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "saver/frame_pacing.h"
+
 class CSaverSettings;
 
 // Monitors: how a full-screen window over several monitors is drawn.
@@ -31,9 +33,8 @@ enum class EOrderChoice {
 // Status line: drawn at the bottom-left of every picture, or not.
 enum class EStatusChoice { Shown, Hidden };
 
-// Frame rate on battery: half the frames while the computer runs on its
-// battery, or all of them.
-enum class EBatteryChoice { Half, Full };
+// Frame rate on battery: EBatteryFrameRate (saver/frame_pacing.h), whose
+// pacing it sets.
 
 struct SChoice {
     const char* Word;  // the stored word and the option's value

@@ -9,6 +9,7 @@
 #include "saver/monitor_systems.h"
 #include "saver/saver_settings.h"
 #include "saver/saver_state.h"
+#include "saver/services/power_source.h"
 #include "saver/system_source.h"
 
 namespace {
@@ -58,6 +59,9 @@ void RunEngineIterations()
 }  // namespace
 
 SViewportLayout ViewportLayout;
+CFramePacing FramePacing;
+
+void FollowPowerSource() { FramePacing.SetOnBattery(CurrentPowerSource() == EPowerSource::Battery); }
 
 namespace {
 
@@ -67,6 +71,18 @@ EMonitorsChoice MonitorsSetting() { return g_Settings ? g_Settings->Monitors : E
 void UpdateMonitorSystems()
 {
     SetMonitorSystemCount(SystemsOfPlan(PlanViewportDraws(ViewportLayout, MonitorsSetting())));
+}
+
+bool g_TimerRunning = false;  // the window's timer, as the frame driver last set it
+
+// The timer runs exactly while the picture can be seen.
+void FollowView(CSaverWindow& window)
+{
+    const bool wanted = FramePacing.CanBeSeen();
+    if (wanted == g_TimerRunning) return;
+    if (wanted) window.SetTimer(TimerMilliseconds);
+    else window.KillTimer();
+    g_TimerRunning = wanted;
 }
 
 // A new layout from the window: its client rectangle and its monitors. The
@@ -168,13 +184,19 @@ void CountFrame()
     }
 }
 
+STickPlan PlanTick() { return FramePacing.NextTick(); }
+
 void RunFrame(CBufferSurface& surface)
 {
     if (!g_Document || !g_Settings) return;
+    const STickPlan plan = PlanTick();
+    if (!plan.Step) return;
     AdvanceTick();
-    DrawViewports(ViewportLayout);
-    surface.SwapBuffers();
-    CountFrame();
+    if (plan.Draw) {
+        DrawViewports(ViewportLayout);
+        surface.SwapBuffers();
+    }
+    if (plan.Count) CountFrame();
 }
 
 long ScreenSaverProc(CSaverWindow& window, ESaverMessage message)
@@ -191,7 +213,10 @@ long ScreenSaverProc(CSaverWindow& window, ESaverMessage message)
         ViewportLayout = MakeViewportLayout(rect, monitors);
         if (g_Document) g_Document->Renderer.SetViewportRect(rect);
         UpdateMonitorSystems();
-        window.SetTimer(TimerMilliseconds);
+        if (g_Settings) FramePacing.SetBatteryFrameRate(g_Settings->BatteryFrameRate);
+        FollowPowerSource();
+        g_TimerRunning = false;
+        FollowView(window);
         return 0;
     }
     case ESaverMessage::Timer:
@@ -202,12 +227,17 @@ long ScreenSaverProc(CSaverWindow& window, ESaverMessage message)
         // A window that changes size keeps a whole picture on every monitor.
         UpdateViewports(window);
         return 0;
+    case ESaverMessage::ViewChange:
+        FollowView(window);
+        return 0;
     case ESaverMessage::Destroy:
         window.KillTimer();
         ReleaseMonitorSystems();
+        g_TimerRunning = false;
         ReleaseGlobals();
         window.DeleteRenderingContext();
         ViewportLayout = {};
+        FramePacing = {};
         return 0;
     }
     return 0;

@@ -41,7 +41,7 @@ public:
     EMonitorsChoice Monitors = EMonitorsChoice::Each;         // "Monitors"
     EOrderChoice Order = EOrderChoice::Turn;                  // "Order"
     EStatusChoice StatusLine = EStatusChoice::Shown;          // "StatusLine"
-    EBatteryChoice BatteryFrameRate = EBatteryChoice::Half;   // "BatteryFrameRate"
+    EBatteryFrameRate BatteryFrameRate = EBatteryFrameRate::Half;   // "BatteryFrameRate"
     // The name of the system shown last (a folder file's name without its
     // folder, or an archive day's file name), for Order "continue": the
     // value "LastSystem", written by the saver as it takes each system up,

@@ -273,11 +273,11 @@ TEST_F(SaverSettings, ChoicesAreStoredAsTheirWordsBesideTheOthers)
     EXPECT_EQ(g_Settings->Monitors, EMonitorsChoice::Each);
     EXPECT_EQ(g_Settings->Order, EOrderChoice::Turn);
     EXPECT_EQ(g_Settings->StatusLine, EStatusChoice::Shown);
-    EXPECT_EQ(g_Settings->BatteryFrameRate, EBatteryChoice::Half);
+    EXPECT_EQ(g_Settings->BatteryFrameRate, EBatteryFrameRate::Half);
     g_Settings->Monitors = EMonitorsChoice::Different;
     g_Settings->Order = EOrderChoice::Continue;
     g_Settings->StatusLine = EStatusChoice::Hidden;
-    g_Settings->BatteryFrameRate = EBatteryChoice::Full;
+    g_Settings->BatteryFrameRate = EBatteryFrameRate::Full;
     SaveSaverSettings();
     for (const auto& [name, text] : {std::pair{"Monitors", "different"}, std::pair{"Order", "continue"},
                                      std::pair{"StatusLine", "hidden"}, std::pair{"BatteryFrameRate", "full"}}) {
@@ -292,7 +292,7 @@ TEST_F(SaverSettings, ChoicesAreStoredAsTheirWordsBesideTheOthers)
     EXPECT_EQ(g_Settings->Monitors, EMonitorsChoice::Different);
     EXPECT_EQ(g_Settings->Order, EOrderChoice::Continue);
     EXPECT_EQ(g_Settings->StatusLine, EStatusChoice::Hidden);
-    EXPECT_EQ(g_Settings->BatteryFrameRate, EBatteryChoice::Full);
+    EXPECT_EQ(g_Settings->BatteryFrameRate, EBatteryFrameRate::Full);
     EXPECT_EQ(g_Settings->LastSystem, "binary.zlm");
 }
 
@@ -310,7 +310,7 @@ TEST_F(SaverSettings, ChoiceOverridesApplyWithoutBeingStored)
     EXPECT_EQ(g_Settings->Monitors, EMonitorsChoice::Main);
     EXPECT_EQ(g_Settings->Order, EOrderChoice::Shuffle);
     EXPECT_EQ(g_Settings->StatusLine, EStatusChoice::Hidden);
-    EXPECT_EQ(g_Settings->BatteryFrameRate, EBatteryChoice::Full);
+    EXPECT_EQ(g_Settings->BatteryFrameRate, EBatteryFrameRate::Full);
     EXPECT_EQ(Stored("Monitors").Data, "span");
     EXPECT_EQ(Stored("Order").Data, "(missing)");
 }
