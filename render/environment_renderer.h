@@ -59,6 +59,7 @@ public:
     // The host's source of glyph bitmaps for MakeFonts; without one the
     // fonts are empty and texts draw nothing.
     void SetGlyphRasteriser(GlyphRasteriser rasteriser) { m_rasteriser = std::move(rasteriser); }
+    const GlyphRasteriser& GetGlyphRasteriser() const { return m_rasteriser; }
 
     // The monitor's scale (render/pixel_size.h, already bounded): the fonts
     // are made at their heights times it, the status lines sit 10 and 30

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "render/scene_renderer.h"
+#include "saver/choice_settings.h"
 
 // Monitors beyond this many are ignored: no real desktop has more, and a
 // broken answer from a server must not make a frame cost without bound.
@@ -40,3 +41,21 @@ SViewportLayout MakeViewportLayout(const SViewportRect& client, const std::vecto
 // Gives every viewport of the layout the scale scaleAt returns for its
 // rectangle (in the client area's coordinates), bounded to 0.5..8.
 void AssignViewportScales(SViewportLayout& layout, const std::function<double(const SViewportRect&)>& scaleAt);
+
+// How a tick fills the viewports under the Monitors setting: which
+// rectangles get a picture, which system each shows, and which are copies.
+struct SViewportDraw {
+    SViewportRect Viewport;
+    int CopyOf = -1;         // >= 0: the picture of that earlier draw (of the same size) is copied here
+    std::size_t System = 0;  // the system drawn: 0 the saver's own, k the k-th monitor's own ("different")
+    double Scale = 1.0;      // the monitor's scale (SViewportLayout::Scales); the first monitor's for "span"
+};
+
+// "each": every viewport, and one that has the size and the scale of an
+// earlier drawn one (none overlapping) is a copy of it; "span": the whole surface;
+// "different": every viewport with a system of its own; "main": the first
+// viewport (the hosts list the primary monitor first) and nothing else.
+std::vector<SViewportDraw> PlanViewportDraws(const SViewportLayout& layout, EMonitorsChoice monitors);
+
+// The number of systems a plan shows.
+std::size_t SystemsOfPlan(const std::vector<SViewportDraw>& plan);
