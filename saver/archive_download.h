@@ -47,6 +47,13 @@ private:
     std::shared_ptr<SState> m_state;
 };
 
+// A system's next archive file on its way, with its name and where it goes.
+struct SPendingDownload {
+    CArchiveDownload Download;
+    std::string Name;  // the file name, such as "06-05-2006.zlm"
+    std::string Path;  // its place in the cache
+};
+
 // True when a response holds a system: not declared as a web page (a
 // network's sign-in page answers every request with one, status 200), and
 // with at least one planet that the reader finds in its body.

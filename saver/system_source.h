@@ -9,8 +9,10 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "saver/archive_download.h"
 #include "saver/services/http_client.h"
 
 // Status texts.
@@ -51,6 +53,23 @@ void LoadNextSystem();
 // the time for its thread to stop: asked to, it ends within a tenth of a
 // second or so, and the wait keeps the process from ending under it.
 void AbandonArchiveDownload(std::chrono::milliseconds wait);
+
+// The running system's next archive file while it downloads, null when none
+// is on its way. Each running system has its own: the monitors' own systems
+// keep theirs beside their documents (saver/monitor_systems.h).
+extern std::unique_ptr<SPendingDownload> g_PendingDownload;
+
+// Starts this run's order of systems (the Order setting): "shuffle" makes a
+// new order of the items, each once; "continue" sets SystemIndex to the
+// position after LastSystem (a file gone from the folder: the first one
+// whose name comes after its name; the archive: one day further back).
+// Called when the saver window is created, after the settings are loaded.
+void StartPlayOrder();
+
+// How many positions SystemIndex takes before it starts again: the
+// playlist's files (at least 1), or the archive's days before the walk
+// starts again.
+std::int32_t PlayOrderLength();
 
 // The archive file name for daysBack days before now (local time), mapped
 // into the archive's window by steps of 730 days: "%m-%d-%Y.zlm", or "" when
