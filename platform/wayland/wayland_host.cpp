@@ -129,9 +129,6 @@ bool CWaylandHost::WaitForConfigures()
     }
 }
 
-    return m_quit;
-}
-
 // Which surfaces can be seen, for FramePacing: those the compositor wants a
 // frame of, or asked one of a moment ago (it asks at its refresh rate, which
 // may be slower than the timer). A surface not asked that long is asleep or
