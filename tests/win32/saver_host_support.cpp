@@ -83,7 +83,7 @@ double ProcessSeconds()
 }
 
 std::vector<std::string> RunSaverScript(const std::string& system, std::vector<SScriptStep> steps,
-                                        const std::string& archiveServer)
+                                        const std::string& archiveServer, int framesPerSystem)
 {
     const std::string folder = TempFolder();
     std::ofstream(folder + "\\one.zlm", std::ios::binary) << system;
@@ -92,7 +92,7 @@ std::vector<std::string> RunSaverScript(const std::string& system, std::vector<S
     CreateGlobals();
     g_Document->Renderer.Environment.SetGlyphRasteriser(MakeGdiGlyphRasteriser());
     g_SettingsOverrides = {};
-    g_SettingsOverrides.FramesPerSystem = 1000000;
+    g_SettingsOverrides.FramesPerSystem = framesPerSystem;
     if (archiveServer.empty()) g_SettingsOverrides.Folder = folder;
     else g_SettingsOverrides.ArchiveServer = archiveServer;
     const UINT_PTR timer = ::SetTimer(nullptr, 0, 20, RunStep);

@@ -19,10 +19,11 @@ struct SScriptStep {
 };
 
 // Runs the full-screen saver over a folder holding one system file (text
-// given) until the script has run (then it closes the saver) or a step's
-// time is up. Returns the failures, empty when every step was done.
+// given), or over the archive of a server, until the script has run (then
+// it closes the saver) or a step's time is up. Returns the failures, empty
+// when every step was done.
 std::vector<std::string> RunSaverScript(const std::string& system, std::vector<SScriptStep> steps,
-                                        const std::string& archiveServer = "");
+                                        const std::string& archiveServer = "", int framesPerSystem = 1000000);
 
 // Called by the script's last step when the saver is to end by itself (on
 // input it was sent): the script then does not close it.

@@ -5,6 +5,7 @@
 //
 //   saver_rates power SYSTEM.zlm [SECONDS]      on, display off, battery
 //   saver_rates download SYSTEM.zlm [SECONDS]   a stalled archive download
+//                                               after 200 frames of SYSTEM
 #include <winsock2.h>
 #include <windows.h>
 
@@ -112,6 +113,9 @@ int Download(const std::string& system, double seconds)
         }
     });
     const std::string url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+    // The first day is cached: 200 frames of the system, then the next
+    // day's download hangs.
+    WriteFileAtomically(GetCacheFolder() + ArchiveFileName(1), system);
     SPhase stalled{"stalled"};
     unsigned long long keyAt = 0;
     const auto failures = RunSaverScript(system, {
@@ -124,7 +128,7 @@ int Download(const std::string& system, double seconds)
             ::PostMessageW(FullScreenSaverWindow(), WM_KEYDOWN, 'A', 0);
             ExpectSaverToEnd();
         }),
-    }, url);
+    }, url, 200);
     std::printf("a key ended the saver after %llu ms\n", Now() - keyAt);
     for (const std::string& f : failures) std::printf("failed: %s\n", f.c_str());
     ::closesocket(listener);
