@@ -6,11 +6,14 @@
 
 #include <chrono>
 #include <csignal>
+#include <filesystem>
+#include <sys/stat.h>
 #include <fstream>
 #include <string>
 
 #include "platform/idle/idle_rule.h"
 #include "platform/idle/screensaver_service.h"
+#include "tests/host/idle_notify_standin.h"
 #include "tests/host/session_bus.h"
 #include "tests/host/x11_fixture.h"
 #include "tests/host/x11_support.h"
@@ -184,6 +187,40 @@ TEST_F(IdleWatch, OnGnomeTheIdleMonitorAndTheSessionsInhibitorsDecide)
     watch.Signal(SIGTERM);
     EXPECT_EQ(watch.Wait(20), 0) << watch.ErrorOutput();
     EXPECT_NE(watch.ErrorOutput().find("through GNOME's idle monitor"), std::string::npos) << watch.ErrorOutput();
+}
+
+// A Wayland compositor with ext-idle-notify-v1 (a stand-in): the watcher
+// asks for a notification of the idle time and runs the saver on "idled".
+// (The saver itself shows on the Xvfb.)
+TEST_F(IdleWatch, OnWaylandTheCompositorsIdleNotificationDecides)
+{
+    const std::string runtime = m_folder / "runtime";
+    std::filesystem::create_directory(runtime);
+    chmod(runtime.c_str(), 0700);
+    CIdleNotifyStandIn compositor(runtime);
+    auto environment = WatchEnvironment();
+    environment["XDG_RUNTIME_DIR"] = runtime;
+    environment["WAYLAND_DISPLAY"] = compositor.Socket();
+    environment["ZELMORA_HOST"] = "x11";
+    CProcess watch(Saver({"--idle-watch", ShortIdle, "-fps"}), environment);
+    const auto start = Clock::now();
+    while (compositor.Timeouts().empty() && SecondsSince(start) < 20) Pause(0.05);
+    ASSERT_EQ(compositor.Timeouts(), std::vector<unsigned>{3000}) << watch.ErrorOutput();
+    // The X server's idle time grows, but only the compositor decides.
+    EXPECT_FALSE(WaitForSaver(true, 2 * ShortIdleSeconds)) << watch.ErrorOutput();
+    compositor.SendIdled();
+    ASSERT_TRUE(WaitForSaver(true, 30)) << watch.ErrorOutput();
+    // A key ends the saver; the compositor tells of the input, and of the
+    // next idle time.
+    ASSERT_TRUE(XdoTool(m_x.Name(), {"key", "a"}));
+    ASSERT_TRUE(WaitForSaver(false, 10)) << watch.ErrorOutput();
+    compositor.SendResumed();
+    EXPECT_FALSE(WaitForSaver(true, 2 * ShortIdleSeconds)) << watch.ErrorOutput();
+    compositor.SendIdled();
+    EXPECT_TRUE(WaitForSaver(true, 30)) << watch.ErrorOutput();
+    watch.Signal(SIGTERM);
+    EXPECT_EQ(watch.Wait(20), 0) << watch.ErrorOutput();
+    EXPECT_NE(watch.ErrorOutput().find("ext-idle-notify-v1"), std::string::npos) << watch.ErrorOutput();
 }
 
 }  // namespace
