@@ -1,8 +1,12 @@
 // The pair loop. Compiled three times for different instruction sets and
 // picked once at run time; the loops are written so that the compiler
 // vectorises them (`omp simd` with -fopenmp-simd, no calls, selects instead
-// of branches).
+// of branches). Every variant gives the same bits: the sums run in eight
+// fixed lanes whatever the vector width, and nothing is contracted into
+// fused multiply-adds except where the result is exact.
 #include "engine/gravity_kernel.h"
+
+#include "model/portable_math.h"
 
 #include <algorithm>
 #include <bit>
@@ -101,7 +105,7 @@ template <bool Fma>
 
 // ---------------------------------------------------------------------------
 // The pair loop. Mode 0: exponent 2. Mode 1: any exponent with PowCore.
-// Mode 2: any exponent with std::pow (not vectorised; the fallback for
+// Mode 2: any exponent with PortablePow (not vectorised; the fallback for
 // values outside PowCore's range). Returns false when mode 1 met a pair it
 // cannot handle; the sums are then incomplete and the caller starts over.
 //
@@ -158,7 +162,7 @@ template <int Mode, bool SkipOverlapping, bool Fma>
             const bool inRange = (r2 <= MaxFinite) & (yHigh <= PowYLimit) & (yHigh >= -PowYLimit);
             unsafe += (!skip & !inRange) ? 1.0 : 0.0;
         } else {
-            w = k.G / (std::pow(r, k.Exponent) * r);
+            w = k.G / (PortablePow(r, k.Exponent) * r);
         }
     }
     return skip ? 0.0 : w;
@@ -168,6 +172,20 @@ template <int Mode, bool SkipOverlapping, bool Fma>
 // acceleration of j updated serves two pairs. The accelerations are summed
 // without the sign of their own body's mass (the sign is the same in every
 // term of a body) and multiplied by it at the end.
+//
+// A row's sums are kept in Lanes partial sums, lane l taking the columns j
+// with j % Lanes == l in increasing j, and the lanes are added in one fixed
+// order at the end of the row: the order of every addition is set by the
+// code, not by the vector width, so AVX-512, AVX2, SSE2 and WebAssembly
+// give the same bits.
+constexpr std::size_t Lanes = SGravityBodies::LaneBlock;
+
+struct SLaneSums {
+    double v[Lanes] = {};
+    double Total() const { return ((v[0] + v[1]) + (v[2] + v[3])) + ((v[4] + v[5]) + (v[6] + v[7])); }
+};
+static_assert(Lanes == 8, "SLaneSums::Total adds eight lanes");
+
 template <int Mode, bool SkipOverlapping, bool Fma>
 [[gnu::always_inline]] inline bool PairLoop(SGravityBodies& bodies, const SPairParameters& p,
                                             const SSplitExponent& ex)
@@ -193,39 +211,41 @@ template <int Mode, bool SkipOverlapping, bool Fma>
         const std::size_t lastMaskedB = hasB ? b : padded;  // row b takes j > lastMaskedB
         const double xa = x[a], ya = y[a], za = z[a], ma = mass[a], reachA = reach[a];
         const double xb = x[b], yb = y[b], zb = z[b], mb = hasB ? mass[b] : 0.0, reachB = reach[b];
-        double sax = 0.0, say = 0.0, saz = 0.0, sbx = 0.0, sby = 0.0, sbz = 0.0;
-        double unsafe = 0.0;
-        const std::size_t first = (a + 1) & ~(SGravityBodies::LaneBlock - 1);
-#pragma omp simd reduction(+ : sax, say, saz, sbx, sby, sbz, unsafe)
-        for (std::size_t j = first; j < padded; ++j) {
-            const bool outside = j >= n;
-            const double dxa = x[j] - xa, dya = y[j] - ya, dza = z[j] - za;
-            const double dxb = x[j] - xb, dyb = y[j] - yb, dzb = z[j] - zb;
-            const double wa = PairWeight<Mode, SkipOverlapping, Fma>(dxa, dya, dza, reach[j] + reachA,
-                                                                     (j <= a) | outside, k, ex, unsafe);
-            const double wb = PairWeight<Mode, SkipOverlapping, Fma>(dxb, dyb, dzb, reach[j] + reachB,
-                                                                     (j <= lastMaskedB) | outside, k, ex, unsafe);
-            const double fxa = wa * dxa, fya = wa * dya, fza = wa * dza;
-            const double fxb = wb * dxb, fyb = wb * dyb, fzb = wb * dzb;
-            const double mj = mass[j];
-            sax += mj * fxa;
-            say += mj * fya;
-            saz += mj * fza;
-            sbx += mj * fxb;
-            sby += mj * fyb;
-            sbz += mj * fzb;
-            ax[j] -= ma * fxa + mb * fxb;
-            ay[j] -= ma * fya + mb * fyb;
-            az[j] -= ma * fza + mb * fzb;
+        SLaneSums sax, say, saz, sbx, sby, sbz, unsafe;
+        const std::size_t first = (a + 1) & ~(Lanes - 1);
+        for (std::size_t block = first; block < padded; block += Lanes) {
+#pragma omp simd
+            for (std::size_t l = 0; l < Lanes; ++l) {
+                const std::size_t j = block + l;
+                const bool outside = j >= n;
+                const double dxa = x[j] - xa, dya = y[j] - ya, dza = z[j] - za;
+                const double dxb = x[j] - xb, dyb = y[j] - yb, dzb = z[j] - zb;
+                const double wa = PairWeight<Mode, SkipOverlapping, Fma>(dxa, dya, dza, reach[j] + reachA,
+                                                                         (j <= a) | outside, k, ex, unsafe.v[l]);
+                const double wb = PairWeight<Mode, SkipOverlapping, Fma>(
+                    dxb, dyb, dzb, reach[j] + reachB, (j <= lastMaskedB) | outside, k, ex, unsafe.v[l]);
+                const double fxa = wa * dxa, fya = wa * dya, fza = wa * dza;
+                const double fxb = wb * dxb, fyb = wb * dyb, fzb = wb * dzb;
+                const double mj = mass[j];
+                sax.v[l] += mj * fxa;
+                say.v[l] += mj * fya;
+                saz.v[l] += mj * fza;
+                sbx.v[l] += mj * fxb;
+                sby.v[l] += mj * fyb;
+                sbz.v[l] += mj * fzb;
+                ax[j] -= ma * fxa + mb * fxb;
+                ay[j] -= ma * fya + mb * fyb;
+                az[j] -= ma * fza + mb * fzb;
+            }
         }
-        if (unsafe != 0.0) return false;
-        ax[a] += sax;
-        ay[a] += say;
-        az[a] += saz;
+        if (unsafe.Total() != 0.0) return false;
+        ax[a] += sax.Total();
+        ay[a] += say.Total();
+        az[a] += saz.Total();
         if (hasB) {
-            ax[b] += sbx;
-            ay[b] += sby;
-            az[b] += sbz;
+            ax[b] += sbx.Total();
+            ay[b] += sby.Total();
+            az[b] += sbz.Total();
         }
     }
     for (std::size_t j = 0; j < n; ++j) {
