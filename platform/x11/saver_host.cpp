@@ -78,7 +78,7 @@ private:
     bool SetUpWindow();
     Window CreateOwnWindow(Window parent, int x, int y, int width, int height, bool overrideRedirect);
     bool AdoptWindow(Window handed);
-    Window RootTarget(bool& fromXScreenSaver);
+    Window RootTarget(bool askXScreenSaver, bool& fromXScreenSaver);
     void StartFullScreen();
     bool ClaimFullScreen(int screen);
     void FollowMonitors();
@@ -168,11 +168,11 @@ Window CHost::CreateOwnWindow(Window parent, int x, int y, int width, int height
     return window;
 }
 
-Window CHost::RootTarget(bool& fromXScreenSaver)
+Window CHost::RootTarget(bool askXScreenSaver, bool& fromXScreenSaver)
 {
     // XScreenSaver names its window; otherwise a virtual root, else the root.
     fromXScreenSaver = false;
-    if (const char* text = std::getenv("XSCREENSAVER_WINDOW")) {
+    if (const char* text = askXScreenSaver ? std::getenv("XSCREENSAVER_WINDOW") : nullptr) {
         unsigned long id = 0;
         fromXScreenSaver = ParseWindowId(text, id);
         if (fromXScreenSaver) return static_cast<Window>(id);
@@ -335,11 +335,13 @@ bool CHost::SetUpWindow()
         return m_ownWindow != 0;
     case EHostMode::Preview:
         return AdoptWindow(static_cast<Window>(m_commandLine.WindowId));
-    case EHostMode::Root: {
+    case EHostMode::Root:
+    case EHostMode::Wallpaper: {
         // XScreenSaver gives each monitor a window of its own; the root
-        // window (or a virtual root) spans them all.
+        // window (or a virtual root) spans them all. The wallpaper is always
+        // the desktop's: a saver started by XScreenSaver asks for -root.
         bool fromXScreenSaver = false;
-        const Window target = RootTarget(fromXScreenSaver);
+        const Window target = RootTarget(m_commandLine.Mode == EHostMode::Root, fromXScreenSaver);
         if (!AdoptWindow(target)) return false;
         if (!fromXScreenSaver) FollowMonitors();
         return true;
@@ -467,7 +469,7 @@ Bool CHost::MatchEndingEvent(Display*, XEvent* event, XPointer hostPointer)
 bool CHost::ShouldEnd()
 {
     if (EndingSignalArrived()) m_quit = true;
-    if (m_handed && getppid() != m_parent) m_quit = true;
+    if (m_handed && m_parent && getppid() != m_parent) m_quit = true;
     XEvent event;
     if (!m_quit && XCheckIfEvent(m_display, &event, MatchEndingEvent, reinterpret_cast<XPointer>(this))) {
         if (event.type == DestroyNotify && event.xdestroywindow.window == m_ownWindow) m_ownWindow = 0;
@@ -521,7 +523,7 @@ void CHost::Loop()
             timeout = static_cast<int>(std::max<long long>(0, wait));
         }
         // Wake up at least once a second to notice a parent that went away.
-        if (m_handed && (timeout < 0 || timeout > 1000)) timeout = 1000;
+        if (m_handed && m_parent && (timeout < 0 || timeout > 1000)) timeout = 1000;
         pollfd fds[2] = {{xfd, POLLIN, 0}, {EndingSignalDescriptor(), POLLIN, 0}};
         poll(fds, EndingSignalDescriptor() >= 0 ? 2 : 1, timeout);
         if (fds[1].revents & POLLIN) DrainEndingSignals();
@@ -534,7 +536,9 @@ int CHost::Run()
     InstallEndingSignalHandlers();
     if (!OpenDisplay()) return 1;
     if (!SetUpWindow()) return m_otherSaverRaised ? 0 : 1;
-    if (m_handed) prctl(PR_SET_PDEATHSIG, SIGTERM);
+    // A wallpaper outlives the shell that started it; it ends on SIGTERM.
+    if (m_commandLine.Mode == EHostMode::Wallpaper) m_parent = 0;
+    if (m_handed && m_parent) prctl(PR_SET_PDEATHSIG, SIGTERM);
 
     // Downloads inside a tick stay responsive to the ways of ending.
     g_ArchiveHttpOptions.ShouldAbort = [this] { return ShouldEnd(); };

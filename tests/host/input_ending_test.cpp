@@ -141,7 +141,10 @@ TEST(HostChoice, WaylandWhenNamedOrAskedForAndTheModeIsOurs)
         {"an X display given", {"/s", "-display", ":3"}, nullptr, "wayland-0", EHostKind::X11},
         {"preview in an X window", {"/p", "1234"}, "wayland", "wayland-0", EHostKind::X11},
         {"XScreenSaver's window", {"-root"}, nullptr, "wayland-0", EHostKind::X11},
+        {"wallpaper, Wayland session", {"--wallpaper"}, nullptr, "wayland-0", EHostKind::Wayland},
+        {"wallpaper, X session", {"--wallpaper"}, nullptr, nullptr, EHostKind::X11},
         {"a window by id", {"-window-id", "0x200"}, "wayland", "wayland-0", EHostKind::X11},
+        {"wallpaper through XWayland", {"--wallpaper"}, "x11", "wayland-0", EHostKind::X11},
     };
     for (const SCase& c : cases) {
         const SCommandLine commandLine = ParseCommandLine(c.Arguments);
