@@ -7,8 +7,11 @@
 #include "platform/posix/ending_signals.h"
 #include "platform/gl/x11_window_context.h"
 #include "platform/x11/monitors_x11.h"
+#include "platform/x11/view_watch_x11.h"
 #include "platform/x11/x11_input.h"
+#include "platform/x11/x11_raw_input.h"
 #include "platform/x11/x11_saver_window.h"
+#include "platform/x11/xwayland_check.h"
 #include "saver/frame_driver.h"
 #include "saver/input_ending.h"
 #include "saver/saver_state.h"
@@ -50,23 +53,6 @@ int OnXIOError(Display*)
     _exit(1);
 }
 
-// Whether the X server is XWayland, which names its RandR outputs so.
-bool IsXWayland(Display* display)
-{
-    int eventBase = 0, errorBase = 0;
-    if (!XRRQueryExtension(display, &eventBase, &errorBase)) return false;
-    XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display, DefaultRootWindow(display));
-    if (!resources) return false;
-    bool found = false;
-    for (int i = 0; i < resources->noutput && !found; ++i) {
-        XRROutputInfo* output = XRRGetOutputInfo(display, resources, resources->outputs[i]);
-        if (output && output->name && std::string(output->name).rfind("XWAYLAND", 0) == 0) found = true;
-        if (output) XRRFreeOutputInfo(output);
-    }
-    XRRFreeScreenResources(resources);
-    return found;
-}
-
 class CHost {
 public:
     explicit CHost(const SCommandLine& commandLine) : m_commandLine(commandLine) {}
@@ -85,7 +71,7 @@ private:
     void RefreshMonitors();
     void OnMonitorChange();
     void HandleEvent(XEvent& event);
-    bool IsEndingInput(const XEvent& event);
+    bool IsEndingInput(XEvent& event, bool mayAsk);
     void FollowSize(int width, int height);
     bool ShouldEnd();
     void Loop();
@@ -95,12 +81,13 @@ private:
     const SCommandLine& m_commandLine;
     Display* m_display = nullptr;
     CX11SaverWindow m_window;
+    CX11ViewWatch m_view;     // visibility, the monitors' power, the power source
     Window m_ownWindow = 0;   // a window we created (destroyed at the end)
     Window m_watched = 0;     // the handed window whose size and life we follow
     Atom m_deleteWindow = 0;
     bool m_fullScreen = false;
     bool m_handed = false;
-    bool m_keyboardGrabbed = false;
+    CX11RawInput m_rawInput;
     bool m_xwayland = false;
     CInputEndingRule m_endingRule;
     bool m_perMonitor = false;  // full screen or the root window: one viewport per monitor
@@ -113,10 +100,6 @@ private:
 CHost::~CHost()
 {
     if (!m_display) return;
-    if (m_fullScreen) {
-        XUngrabPointer(m_display, CurrentTime);
-        XUngrabKeyboard(m_display, CurrentTime);
-    }
     if (m_ownWindow) XDestroyWindow(m_display, m_ownWindow);
     if (m_blankCursor) XFreeCursor(m_display, m_blankCursor);
     XCloseDisplay(m_display);
@@ -280,11 +263,12 @@ void CHost::StartFullScreen()
         m_window.Width = mapped.width;
         m_window.Height = mapped.height;
     }
+    // The keys go to our window, not to the program behind, but nothing is
+    // grabbed: a screen locker must be able to take the keyboard and the
+    // pointer while the saver runs. The raw events tell of the input that
+    // then goes to the locker, and the saver ends on it.
     XSetInputFocus(m_display, m_ownWindow, RevertToParent, CurrentTime);
-    m_keyboardGrabbed =
-        XGrabKeyboard(m_display, m_ownWindow, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
-    XGrabPointer(m_display, m_ownWindow, False, ButtonPressMask | PointerMotionMask | EnterWindowMask, GrabModeAsync,
-                 GrabModeAsync, None, m_blankCursor, CurrentTime);
+    m_rawInput.Select(m_display);
 
     Window rootReturn = 0, childReturn = 0;
     int rootX = 0, rootY = 0, winX = 0, winY = 0;
@@ -416,16 +400,21 @@ void CHost::FollowSize(int width, int height)
     ScreenSaverProc(m_window, ESaverMessage::Size);
 }
 
-bool CHost::IsEndingInput(const XEvent& event)
+bool CHost::IsEndingInput(XEvent& event, bool mayAsk)
 {
     if (!m_fullScreen) return false;
     SInputEvent input;
-    return ClassifyX11Input(event, m_keyboardGrabbed && m_xwayland, input) && m_endingRule.Ends(input);
+    if (m_rawInput.Classify(m_display, event, mayAsk, input)) return m_endingRule.Ends(input);
+    if (!ClassifyX11Input(event, input)) return false;
+    // XWayland's window manager moves the X focus as the compositor moves
+    // its own, as it likes (as a native Wayland saver, it does not end on it).
+    if (m_xwayland && input.Kind == EInputEvent::FocusLost) return false;
+    return m_endingRule.Ends(input);
 }
 
 void CHost::HandleEvent(XEvent& event)
 {
-    if (IsEndingInput(event)) {
+    if (IsEndingInput(event, true)) {
         m_quit = true;
         return;
     }
@@ -433,6 +422,7 @@ void CHost::HandleEvent(XEvent& event)
         OnMonitorChange();
         return;
     }
+    m_view.HandleEvent(event);
     switch (event.type) {
     case ConfigureNotify:
         if (event.xconfigure.window == m_window.Target || event.xconfigure.window == m_watched)
@@ -459,7 +449,7 @@ void CHost::HandleEvent(XEvent& event)
 Bool CHost::MatchEndingEvent(Display*, XEvent* event, XPointer hostPointer)
 {
     CHost* host = reinterpret_cast<CHost*>(hostPointer);
-    if (host->IsEndingInput(*event)) return True;
+    if (host->IsEndingInput(*event, false)) return True;
     return event->type == DestroyNotify &&
            (event->xdestroywindow.window == host->m_window.Target || event->xdestroywindow.window == host->m_watched);
 }
@@ -483,8 +473,9 @@ void CHost::Loop()
     const int xfd = ConnectionNumber(m_display);
     Clock::time_point nextTick = Clock::now();
     Clock::time_point fpsStart = Clock::now();
-    int fpsFrames = 0;
+    long long fpsFrames = m_window.FramesDrawn;
     Clock::time_point lastTrim = Clock::now();
+    bool ticking = true;
     while (!m_quit) {
         while (!m_quit && XPending(m_display)) {
             XEvent event;
@@ -494,6 +485,13 @@ void CHost::Loop()
         if (m_quit || ShouldEnd()) break;
 
         const Clock::time_point now = Clock::now();
+        m_view.Poll(now);
+        if (m_window.TimerOn && !ticking) {
+            // Back from a pause: the rate is that of the frames from now on.
+            fpsStart = now;
+            fpsFrames = m_window.FramesDrawn;
+        }
+        ticking = m_window.TimerOn;
         if (m_window.TimerOn && now >= nextTick) {
             ScreenSaverProc(m_window, ESaverMessage::Timer);
             // Also right after a tick that took a system up: the old system's
@@ -506,11 +504,11 @@ void CHost::Loop()
             // when this one ran long; missed ticks are not made up.
             nextTick = std::max(now + std::chrono::milliseconds(m_window.TimerPeriod), Clock::now());
             if (m_commandLine.ShowFps) {
-                ++fpsFrames;
                 const double seconds = std::chrono::duration<double>(Clock::now() - fpsStart).count();
                 if (seconds >= 1.0) {
-                    std::fprintf(stderr, "zelmora: %.1f frames per second\n", fpsFrames / seconds);
-                    fpsFrames = 0;
+                    std::fprintf(stderr, "zelmora: %.1f frames per second\n",
+                                 static_cast<double>(m_window.FramesDrawn - fpsFrames) / seconds);
+                    fpsFrames = m_window.FramesDrawn;
                     fpsStart = Clock::now();
                 }
             }
@@ -524,6 +522,10 @@ void CHost::Loop()
         }
         // Wake up at least once a second to notice a parent that went away.
         if (m_handed && m_parent && (timeout < 0 || timeout > 1000)) timeout = 1000;
+        if (const Clock::time_point poll = m_view.NextPoll(); poll != Clock::time_point::max()) {
+            const auto wait = std::max<long long>(0, std::chrono::ceil<std::chrono::milliseconds>(poll - now).count());
+            if (timeout < 0 || wait < timeout) timeout = static_cast<int>(wait);
+        }
         pollfd fds[2] = {{xfd, POLLIN, 0}, {EndingSignalDescriptor(), POLLIN, 0}};
         poll(fds, EndingSignalDescriptor() >= 0 ? 2 : 1, timeout);
         if (fds[1].revents & POLLIN) DrainEndingSignals();
@@ -549,6 +551,7 @@ int CHost::Run()
         ScreenSaverProc(m_window, ESaverMessage::Destroy);
         return 1;
     }
+    m_view.Start(m_display, m_window.Target, m_window);
     Loop();
     ScreenSaverProc(m_window, ESaverMessage::Destroy);
     g_ArchiveHttpOptions.ShouldAbort = nullptr;
