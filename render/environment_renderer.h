@@ -54,6 +54,7 @@ public:
     // The host's source of glyph bitmaps for MakeFonts; without one the
     // fonts are empty and texts draw nothing.
     void SetGlyphRasteriser(GlyphRasteriser rasteriser) { m_rasteriser = std::move(rasteriser); }
+    const GlyphRasteriser& GetGlyphRasteriser() const { return m_rasteriser; }
 
     // A new system is shown: the plans of its planes and field pictures are
     // made again at the next frame (they depend on the system alone, so

@@ -191,7 +191,7 @@ void CSceneRenderer::RenderFrame(const CVector3D& viewPosition, const std::strin
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glLoadIdentity();
-    Environment.DrawStatusText(status);
+    if (DrawStatus) Environment.DrawStatusText(status);
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);

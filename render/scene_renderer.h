@@ -71,6 +71,10 @@ public:
     // text in the bottom-left corner. The caller swaps buffers afterwards.
     void RenderFrame(const CVector3D& viewPosition, const std::string& status);
 
+    // Whether RenderFrame draws the status overlay (the step and collision
+    // counts and the status text); true. The saver's status line setting.
+    bool DrawStatus = true;
+
     // Viewport and perspective for a width x height window (placed at the
     // viewport rectangle within its surface); nothing for a height of 0 or
     // less.

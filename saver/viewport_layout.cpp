@@ -48,3 +48,42 @@ SViewportLayout MakeViewportLayout(const SViewportRect& client, const std::vecto
     layout.HasGaps = overlap || covered != Area(layout.Surface);
     return layout;
 }
+
+std::vector<SViewportDraw> PlanViewportDraws(const SViewportLayout& layout, EMonitorsChoice monitors)
+{
+    std::vector<SViewportDraw> plan;
+    switch (monitors) {
+    case EMonitorsChoice::Span:
+        plan.push_back({layout.Surface});
+        return plan;
+    case EMonitorsChoice::Main:
+        plan.push_back({layout.Viewports.empty() ? layout.Surface : layout.Viewports.front()});
+        return plan;
+    case EMonitorsChoice::Different:
+        for (std::size_t i = 0; i < layout.Viewports.size(); ++i) plan.push_back({layout.Viewports[i], -1, i});
+        return plan;
+    case EMonitorsChoice::Each:
+        break;
+    }
+    for (const SViewportRect& viewport : layout.Viewports) {
+        SViewportDraw draw{viewport};
+        // A copy would be drawn over by (or draw over) a viewport it overlaps.
+        for (std::size_t j = 0; j < plan.size() && !layout.Overlapping; ++j) {
+            const SViewportRect& earlier = plan[j].Viewport;
+            if (plan[j].CopyOf < 0 && earlier.right - earlier.left == viewport.right - viewport.left &&
+                earlier.bottom - earlier.top == viewport.bottom - viewport.top) {
+                draw.CopyOf = static_cast<int>(j);
+                break;
+            }
+        }
+        plan.push_back(draw);
+    }
+    return plan;
+}
+
+std::size_t SystemsOfPlan(const std::vector<SViewportDraw>& plan)
+{
+    std::size_t systems = 1;
+    for (const SViewportDraw& draw : plan) systems = std::max(systems, draw.System + 1);
+    return systems;
+}

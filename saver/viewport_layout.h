@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "render/scene_renderer.h"
+#include "saver/choice_settings.h"
 
 // Monitors beyond this many are ignored: no real desktop has more, and a
 // broken answer from a server must not make a frame cost without bound.
@@ -31,3 +32,20 @@ struct SViewportLayout {
 // rest kept in the order given. With no monitor left, one viewport covers the
 // whole client area.
 SViewportLayout MakeViewportLayout(const SViewportRect& client, const std::vector<SViewportRect>& monitors);
+
+// How a tick fills the viewports under the Monitors setting: which
+// rectangles get a picture, which system each shows, and which are copies.
+struct SViewportDraw {
+    SViewportRect Viewport;
+    int CopyOf = -1;         // >= 0: the picture of that earlier draw (of the same size) is copied here
+    std::size_t System = 0;  // the system drawn: 0 the saver's own, k the k-th monitor's own ("different")
+};
+
+// "each": every viewport, and one that has the size of an earlier drawn one
+// (none overlapping) is a copy of it; "span": the whole surface;
+// "different": every viewport with a system of its own; "main": the first
+// viewport (the hosts list the primary monitor first) and nothing else.
+std::vector<SViewportDraw> PlanViewportDraws(const SViewportLayout& layout, EMonitorsChoice monitors);
+
+// The number of systems a plan shows.
+std::size_t SystemsOfPlan(const std::vector<SViewportDraw>& plan);
