@@ -1,11 +1,13 @@
 #include "files/decimal_chars.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 
 // The C library's way, built everywhere (the tests hold it against the
@@ -76,6 +78,33 @@ std::size_t WriteShortestThroughCLibrary(char* buffer, std::size_t size, double 
     if (text.size() > size) return 0;
     std::memcpy(buffer, text.data(), text.size());
     return text.size();
+}
+
+EDecimalRead ReadFixedDecimal(const char* first, const char* last, double& value)
+{
+    const char* p = first;
+    if (p != last && *p == '-') ++p;
+    std::string word(p, last);  // from_chars also takes infinity and NaN by name
+    for (char& c : word) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    if (word == "inf" || word == "infinity" || word == "nan") {
+        const double named = word == "nan" ? std::numeric_limits<double>::quiet_NaN()
+                                           : std::numeric_limits<double>::infinity();
+        value = p != first ? -named : named;
+        return EDecimalRead::Ok;
+    }
+    std::size_t digits = 0;
+    for (const char* q = p; q != last; ++q) {
+        if (*q >= '0' && *q <= '9') {
+            ++digits;
+        } else if (*q != '.' || std::count(p, q, '.') != 0) {
+            return EDecimalRead::Invalid;
+        }
+    }
+    if (digits == 0) return EDecimalRead::Invalid;
+    double magnitude = 0.0;
+    const EDecimalRead read = ReadDecimal(p, last, magnitude);
+    if (read == EDecimalRead::Ok) value = p != first ? -magnitude : magnitude;
+    return read;
 }
 
 #if defined(__cpp_lib_to_chars)

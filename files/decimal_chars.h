@@ -13,6 +13,10 @@ enum class EDecimalRead { Ok, OutOfRange, Invalid };
 // exponent and no sign (the file grammar has checked it), into value.
 EDecimalRead ReadDecimal(const char* first, const char* last, double& value);
 
+// The whole of [first, last) as std::from_chars with chars_format::fixed
+// reads it: an optional "-", digits with an optional fraction, no exponent.
+EDecimalRead ReadFixedDecimal(const char* first, const char* last, double& value);
+
 // value as printf's "%.6g" writes it; returns the length written.
 std::size_t WriteSixDigits(char* buffer, std::size_t size, double value);
 

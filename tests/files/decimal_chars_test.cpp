@@ -80,4 +80,22 @@ TEST(DecimalChars, TheCLibraryReadsTheBitsFromCharsReads)
     }
 }
 
+// What the saver reads its scale override with: from_chars's fixed form,
+// refusing the same texts.
+TEST(DecimalChars, FixedTextIsReadAsFromCharsReadsIt)
+{
+    for (const std::string text : {"1", "1.5", "-2.25", "0.5", ".5", "5.", "1e3", "+1", "", "-", ".", "1.2.3", " 1",
+                                   "1 ", "abc", "2x", "-.5", "007.50", "inf", "-Infinity", "nan", "NaN", "1,5"}) {
+        double expected = -7.0, actual = -7.0;
+        const auto result = std::from_chars(text.data(), text.data() + text.size(), expected,
+                                            std::chars_format::fixed);
+        const bool accepted = result.ec == std::errc() && result.ptr == text.data() + text.size();
+        const EDecimalRead read = ReadFixedDecimal(text.data(), text.data() + text.size(), actual);
+        EXPECT_EQ(read == EDecimalRead::Ok, accepted) << '"' << text << '"';
+        if (accepted) {
+            EXPECT_EQ(std::memcmp(&actual, &expected, sizeof actual), 0) << text;
+        }
+    }
+}
+
 }  // namespace
