@@ -216,7 +216,9 @@ int CIdleWatch::Run()
         std::fprintf(stderr, "zelmora: watching for %d s of idle time through %s%s\n", m_commandLine.IdleSeconds,
                      m_source->Name(), m_service.Serving() ? ", serving org.freedesktop.ScreenSaver" : "");
 
-    for (int signal : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(signal, OnEndingSignal, this);
+    // A terminal that closes does not end it.
+    std::signal(SIGHUP, SIG_IGN);
+    for (int signal : {SIGTERM, SIGINT}) g_unix_signal_add(signal, OnEndingSignal, this);
     m_floor = g_get_monotonic_time();
     Evaluate();
     g_main_loop_run(m_loop);

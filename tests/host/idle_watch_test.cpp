@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <fstream>
 #include <string>
 
 #include "platform/idle/idle_rule.h"
@@ -134,6 +135,12 @@ TEST_F(IdleWatch, ASecondWatcherSaysSoAndEnds)
     CBusClient client(m_bus.Address());
     const auto start = Clock::now();
     while (!client.HasOwner("com.quillfen.Zelmora.IdleWatch") && SecondsSince(start) < 20) Pause(0.05);
+    // Named apart from the saver, so that `pkill -x zelmora` spares it, and
+    // a terminal closing (SIGHUP) does not end it.
+    std::string comm;
+    std::ifstream("/proc/" + std::to_string(first.Pid()) + "/comm") >> comm;
+    EXPECT_EQ(comm, "zelmora-idle");
+    first.Signal(SIGHUP);
     CProcess second(Saver({"--idle-watch", "5"}), WatchEnvironment());
     EXPECT_EQ(second.Wait(20), 0);
     EXPECT_NE(second.ErrorOutput().find("an idle watch already runs in this session"), std::string::npos)
