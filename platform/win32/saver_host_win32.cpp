@@ -11,6 +11,7 @@
 #include "platform/os/wide_text_win32.h"
 #include "platform/win32/wgl_context_win32.h"
 #include "platform/win32/monitors_win32.h"
+#include "platform/win32/periodic_check_win32.h"
 #include "saver/frame_driver.h"
 #include "saver/system_source.h"
 
@@ -77,6 +78,8 @@ private:
     std::string m_error;
 };
 
+constexpr ULONGLONG LayoutCheckMilliseconds = 1000;
+
 // The host's state: one saver window per process.
 struct SHostState {
     bool Preview = false;
@@ -86,7 +89,7 @@ struct SHostState {
     bool Closing = false;     // WM_CLOSE is on its way: ticks are no longer passed on
     CEndingInput Input;
     std::vector<SViewportRect> Layout;  // full screen: the virtual screen, then the monitors, as last followed
-    ULONGLONG LayoutCheckedAt = 0;
+    CPeriodicCheck LayoutCheck{LayoutCheckMilliseconds};
     std::unique_ptr<CWin32SaverWindow> SaverWindow;
 };
 SHostState g_Host;
@@ -99,8 +102,6 @@ RECT VirtualScreen()
     const int y = ::GetSystemMetrics(SM_YVIRTUALSCREEN);
     return RECT{x, y, x + ::GetSystemMetrics(SM_CXVIRTUALSCREEN), y + ::GetSystemMetrics(SM_CYVIRTUALSCREEN)};
 }
-
-constexpr ULONGLONG LayoutCheckMilliseconds = 1000;
 
 // The virtual screen's rectangle, then every monitor's.
 std::vector<SViewportRect> CurrentDisplayLayout()
@@ -117,7 +118,7 @@ std::vector<SViewportRect> CurrentDisplayLayout()
 // gets its viewport anew.
 void FollowDisplayLayout(HWND window)
 {
-    g_Host.LayoutCheckedAt = ::GetTickCount64();
+    g_Host.LayoutCheck.Restart(::GetTickCount64());
     if (g_Host.Preview) return;
     g_Host.Layout = CurrentDisplayLayout();
     const SViewportRect& screen = g_Host.Layout.front();
@@ -188,7 +189,7 @@ LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         if (!g_Host.Preview) {
             ::ShowCursor(FALSE);
             g_Host.Layout = CurrentDisplayLayout();
-            g_Host.LayoutCheckedAt = ::GetTickCount64();
+            g_Host.LayoutCheck.Restart(::GetTickCount64());
         }
         break;
     case WM_CLOSE:
@@ -272,8 +273,7 @@ LRESULT WINAPI ScreenSaverProc(HWND window, UINT message, WPARAM wParam, LPARAM 
         // Not every system tells every window of a new layout (Wine sends
         // no WM_DISPLAYCHANGE when the X server's monitors change): full
         // screen, the host looks for itself once a second.
-        if (!g_Host.Preview && ::GetTickCount64() - g_Host.LayoutCheckedAt >= LayoutCheckMilliseconds &&
-            CurrentDisplayLayout() != g_Host.Layout)
+        if (!g_Host.Preview && g_Host.LayoutCheck.Due(::GetTickCount64()) && CurrentDisplayLayout() != g_Host.Layout)
             FollowDisplayLayout(window);
         return 0;
     case WM_SIZE:

@@ -60,9 +60,10 @@ bool ReadWholeFile(const std::string& path, std::string& text, std::size_t maxBy
 bool WriteFileAtomically(const std::string& path, const std::string& bytes);
 
 // Lists the regular files matching a wildcard pattern. On Windows this is
-// FindFirstFile/FindNextFile: its matching rules and its order, with the
-// folder part (up to the last separator) before each name. Elsewhere the
-// files are sorted by name:
+// FindFirstFile/FindNextFile in its order, with the folder part (up to the
+// last separator) before each name, keeping only the matches whose long name
+// matches by MatchesWildcard (FindFirstFile also matches 8.3 short names).
+// Elsewhere the files are sorted by name:
 //
 // The pattern is split at its last "/": the part up to and including it is
 // the folder, taken literally (no wildcard has any meaning there); an empty
@@ -74,5 +75,8 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes);
 std::vector<std::string> FindFiles(const std::string& pattern);
 
 // True when name matches a file-name pattern by the rules of FindFiles on
-// POSIX systems (the POSIX listing's matcher).
+// POSIX systems: "*" any run, "?" one character. On POSIX systems case is
+// ignored for ASCII letters and "?" stands for one byte; on Windows the
+// names are compared in UTF-16, "?" stands for one UTF-16 unit and case is
+// ignored as the file system ignores it.
 bool MatchesWildcard(const std::string& name, const std::string& pattern);
