@@ -46,12 +46,23 @@ bool WriteAll(HANDLE file, const std::string& bytes)
 
 }  // namespace
 
-std::string ApplicationDataFolder()
+namespace {
+
+// A shell folder of the current user; "." when the shell has none.
+std::string ShellFolder(int csidl)
 {
     wchar_t path[MAX_PATH] = L"";
-    if (::SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, path) != S_OK) return ".";
+    if (::SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path) != S_OK) return ".";
     return WithoutFinalSeparator(Utf8FromWide(path));
 }
+
+}  // namespace
+
+std::string ApplicationDataFolder() { return ShellFolder(CSIDL_APPDATA); }
+
+std::string CacheBaseFolder() { return ShellFolder(CSIDL_LOCAL_APPDATA); }
+
+std::string FormerCacheBaseFolder() { return ApplicationDataFolder(); }
 
 std::string ConfigFolder() { return ApplicationDataFolder(); }
 
@@ -122,6 +133,11 @@ std::FILE* OpenFileForReading(const std::string& path)
 std::FILE* OpenFileForWriting(const std::string& path) { return ::_wfopen(WideFromUtf8(path).c_str(), L"wb"); }
 
 bool RemoveFile(const std::string& path) { return ::DeleteFileW(WideFromUtf8(path).c_str()) != 0; }
+
+bool RemoveEmptyFolder(const std::string& path)
+{
+    return ::RemoveDirectoryW(WideFromUtf8(WithoutFinalSeparator(path)).c_str()) != 0;
+}
 
 bool ReadWholeFile(const std::string& path, std::string& text, std::size_t maxBytes)
 {

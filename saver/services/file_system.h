@@ -22,6 +22,16 @@ extern const char PathSeparator;
 // user's application-data folder (CSIDL_APPDATA). No final separator.
 std::string ApplicationDataFolder();
 
+// The folder under which a cache of downloads belongs: on Windows the
+// user's local application-data folder (CSIDL_LOCAL_APPDATA), which does not
+// follow the user from machine to machine as the roaming one does;
+// elsewhere ApplicationDataFolder(). No final separator.
+std::string CacheBaseFolder();
+
+// Where versions before this one kept that cache, when it was another
+// folder: on Windows the roaming ApplicationDataFolder(); elsewhere "".
+std::string FormerCacheBaseFolder();
+
 // $XDG_CONFIG_HOME when set to an absolute path, else $HOME/.config.
 std::string ConfigFolder();
 
@@ -47,6 +57,10 @@ std::FILE* OpenFileForWriting(const std::string& path);
 
 // Deletes a file; false when it could not be deleted.
 bool RemoveFile(const std::string& path);
+
+// Deletes a folder that is empty; false when it is not empty, or could not
+// be deleted.
+bool RemoveEmptyFolder(const std::string& path);
 
 // Reads the whole file into text. False when it cannot be opened or read, or
 // when it holds more than maxBytes bytes (text is then left empty).

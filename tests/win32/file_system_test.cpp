@@ -2,6 +2,7 @@
 // FindFirstFile/FindNextFile on a real folder, the cache file moved into
 // place with MoveFileEx, and the application-data cache folder.
 #include <windows.h>
+#include <shlobj.h>
 
 #include <gtest/gtest.h>
 
@@ -253,15 +254,58 @@ TEST_F(TempFolder, AFileOpenForReadingCanBeRenamedAwayAndWrittenAnew)
     ::DeleteFileW(WideFromUtf8(backup).c_str());
 }
 
-TEST(CacheFolder, IsZelmoraUnderTheApplicationDataFolder)
+std::string ShellFolderOf(int csidl)
 {
-    const std::string appData = ApplicationDataFolder();
-    ASSERT_FALSE(appData.empty());
-    EXPECT_TRUE(FolderExists(appData));
+    wchar_t path[MAX_PATH] = L"";
+    EXPECT_EQ(::SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path), S_OK);
+    return Utf8FromWide(path);
+}
+
+// The archive's cache does not roam with the user's profile: it is under the
+// local application-data folder, not the roaming one.
+TEST(CacheFolder, IsZelmoraUnderTheLocalApplicationDataFolder)
+{
+    const std::string local = ShellFolderOf(CSIDL_LOCAL_APPDATA);
+    ASSERT_FALSE(local.empty());
+    ASSERT_NE(local, ShellFolderOf(CSIDL_APPDATA));
+    EXPECT_EQ(CacheBaseFolder(), local);
+    EXPECT_EQ(FormerCacheBaseFolder(), ShellFolderOf(CSIDL_APPDATA));
     CacheFolderPath = "";
-    EXPECT_EQ(GetCacheFolder(), appData + "\\Zelmora\\");
-    EXPECT_TRUE(FolderExists(appData + "\\Zelmora"));
+    EXPECT_EQ(GetCacheFolder(), local + "\\Zelmora\\");
+    EXPECT_TRUE(FolderExists(local + "\\Zelmora"));
     EXPECT_EQ(PathSeparator, '\\');
+}
+
+// What an earlier version cached in the roaming folder moves to the local
+// one on the first use; a day cached in both keeps the local copy.
+TEST(CacheFolder, AnEarlierRoamingCacheMovesOnce)
+{
+    const std::string roaming = ShellFolderOf(CSIDL_APPDATA) + "\\Zelmora\\";
+    const std::string local = ShellFolderOf(CSIDL_LOCAL_APPDATA) + "\\Zelmora\\";
+    ASSERT_TRUE(CreateFolder(roaming));
+    ASSERT_TRUE(CreateFolder(local));
+    ASSERT_TRUE(WriteFileAtomically(roaming + "09-17-2005.zlm", "roaming only"));
+    ASSERT_TRUE(WriteFileAtomically(roaming + "09-18-2005.zlm", "roaming copy"));
+    ASSERT_TRUE(WriteFileAtomically(local + "09-18-2005.zlm", "local copy"));
+    CacheFolderPath = "";
+    EXPECT_EQ(GetCacheFolder(), local);
+    std::string text;
+    EXPECT_TRUE(ReadWholeFile(local + "09-17-2005.zlm", text, 100));
+    EXPECT_EQ(text, "roaming only");
+    EXPECT_TRUE(ReadWholeFile(local + "09-18-2005.zlm", text, 100));
+    EXPECT_EQ(text, "local copy");
+    EXPECT_FALSE(FolderExists(roaming));
+    RemoveFile(local + "09-17-2005.zlm");
+    RemoveFile(local + "09-18-2005.zlm");
+
+    // A file that is no system stays where it is, and so does its folder.
+    ASSERT_TRUE(CreateFolder(roaming));
+    ASSERT_TRUE(WriteFileAtomically(roaming + "notes.txt", "mine"));
+    CacheFolderPath = "";
+    GetCacheFolder();
+    EXPECT_TRUE(FileExists(roaming + "notes.txt"));
+    RemoveFile(roaming + "notes.txt");
+    RemoveEmptyFolder(roaming);
 }
 
 }  // namespace

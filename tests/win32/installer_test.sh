@@ -426,7 +426,7 @@ check "/SETSAVER makes Zelmora the current screen saver" \
 check "the user's setting wins on screen (no system from the archive, for 8 s)" watch_saver shows_no_system 8
 
 echo "== silent uninstall"
-appdata=$(wine cmd /c echo %APPDATA% 2>/dev/null | tr -d '\r')
+appdata=$(wine cmd /c echo %LOCALAPPDATA% 2>/dev/null | tr -d '\r')
 cache=$(winepath -u "$appdata" 2>/dev/null)/Zelmora
 mkdir -p "$cache" && echo cached >"$cache/09-17-2005.zlm"
 echo mine >"$prog/systems/my-own.zlm"
