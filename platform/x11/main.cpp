@@ -29,6 +29,9 @@ int main(int argc, char** argv)
         std::puts("zelmora has no password of its own: on Linux the screen locker (such as XScreenSaver) "
                   "asks for your login password.");
         return 0;
+    case EHostMode::IdleWatch:
+        std::fputs("zelmora: --idle-watch is not available in this build yet\n", stderr);
+        return 2;
     case EHostMode::Configure: {
         CreateGlobals();
         const int status = RunConfigureDialog();

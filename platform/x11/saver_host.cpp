@@ -8,7 +8,9 @@
 #include "platform/gl/x11_window_context.h"
 #include "platform/x11/monitors_x11.h"
 #include "platform/x11/x11_input.h"
+#include "platform/x11/x11_raw_input.h"
 #include "platform/x11/x11_saver_window.h"
+#include "platform/x11/xwayland_check.h"
 #include "saver/frame_driver.h"
 #include "saver/input_ending.h"
 #include "saver/saver_state.h"
@@ -50,23 +52,6 @@ int OnXIOError(Display*)
     _exit(1);
 }
 
-// Whether the X server is XWayland, which names its RandR outputs so.
-bool IsXWayland(Display* display)
-{
-    int eventBase = 0, errorBase = 0;
-    if (!XRRQueryExtension(display, &eventBase, &errorBase)) return false;
-    XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display, DefaultRootWindow(display));
-    if (!resources) return false;
-    bool found = false;
-    for (int i = 0; i < resources->noutput && !found; ++i) {
-        XRROutputInfo* output = XRRGetOutputInfo(display, resources, resources->outputs[i]);
-        if (output && output->name && std::string(output->name).rfind("XWAYLAND", 0) == 0) found = true;
-        if (output) XRRFreeOutputInfo(output);
-    }
-    XRRFreeScreenResources(resources);
-    return found;
-}
-
 class CHost {
 public:
     explicit CHost(const SCommandLine& commandLine) : m_commandLine(commandLine) {}
@@ -78,14 +63,14 @@ private:
     bool SetUpWindow();
     Window CreateOwnWindow(Window parent, int x, int y, int width, int height, bool overrideRedirect);
     bool AdoptWindow(Window handed);
-    Window RootTarget(bool& fromXScreenSaver);
+    Window RootTarget(bool askXScreenSaver, bool& fromXScreenSaver);
     void StartFullScreen();
     bool ClaimFullScreen(int screen);
     void FollowMonitors();
     void RefreshMonitors();
     void OnMonitorChange();
     void HandleEvent(XEvent& event);
-    bool IsEndingInput(const XEvent& event);
+    bool IsEndingInput(XEvent& event, bool mayAsk);
     void FollowSize(int width, int height);
     bool ShouldEnd();
     void Loop();
@@ -100,7 +85,7 @@ private:
     Atom m_deleteWindow = 0;
     bool m_fullScreen = false;
     bool m_handed = false;
-    bool m_keyboardGrabbed = false;
+    CX11RawInput m_rawInput;
     bool m_xwayland = false;
     CInputEndingRule m_endingRule;
     bool m_perMonitor = false;  // full screen or the root window: one viewport per monitor
@@ -113,10 +98,6 @@ private:
 CHost::~CHost()
 {
     if (!m_display) return;
-    if (m_fullScreen) {
-        XUngrabPointer(m_display, CurrentTime);
-        XUngrabKeyboard(m_display, CurrentTime);
-    }
     if (m_ownWindow) XDestroyWindow(m_display, m_ownWindow);
     if (m_blankCursor) XFreeCursor(m_display, m_blankCursor);
     XCloseDisplay(m_display);
@@ -168,11 +149,11 @@ Window CHost::CreateOwnWindow(Window parent, int x, int y, int width, int height
     return window;
 }
 
-Window CHost::RootTarget(bool& fromXScreenSaver)
+Window CHost::RootTarget(bool askXScreenSaver, bool& fromXScreenSaver)
 {
     // XScreenSaver names its window; otherwise a virtual root, else the root.
     fromXScreenSaver = false;
-    if (const char* text = std::getenv("XSCREENSAVER_WINDOW")) {
+    if (const char* text = askXScreenSaver ? std::getenv("XSCREENSAVER_WINDOW") : nullptr) {
         unsigned long id = 0;
         fromXScreenSaver = ParseWindowId(text, id);
         if (fromXScreenSaver) return static_cast<Window>(id);
@@ -280,11 +261,12 @@ void CHost::StartFullScreen()
         m_window.Width = mapped.width;
         m_window.Height = mapped.height;
     }
+    // The keys go to our window, not to the program behind, but nothing is
+    // grabbed: a screen locker must be able to take the keyboard and the
+    // pointer while the saver runs. The raw events tell of the input that
+    // then goes to the locker, and the saver ends on it.
     XSetInputFocus(m_display, m_ownWindow, RevertToParent, CurrentTime);
-    m_keyboardGrabbed =
-        XGrabKeyboard(m_display, m_ownWindow, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
-    XGrabPointer(m_display, m_ownWindow, False, ButtonPressMask | PointerMotionMask | EnterWindowMask, GrabModeAsync,
-                 GrabModeAsync, None, m_blankCursor, CurrentTime);
+    m_rawInput.Select(m_display);
 
     Window rootReturn = 0, childReturn = 0;
     int rootX = 0, rootY = 0, winX = 0, winY = 0;
@@ -335,11 +317,13 @@ bool CHost::SetUpWindow()
         return m_ownWindow != 0;
     case EHostMode::Preview:
         return AdoptWindow(static_cast<Window>(m_commandLine.WindowId));
-    case EHostMode::Root: {
+    case EHostMode::Root:
+    case EHostMode::Wallpaper: {
         // XScreenSaver gives each monitor a window of its own; the root
-        // window (or a virtual root) spans them all.
+        // window (or a virtual root) spans them all. The wallpaper is always
+        // the desktop's: a saver started by XScreenSaver asks for -root.
         bool fromXScreenSaver = false;
-        const Window target = RootTarget(fromXScreenSaver);
+        const Window target = RootTarget(m_commandLine.Mode == EHostMode::Root, fromXScreenSaver);
         if (!AdoptWindow(target)) return false;
         if (!fromXScreenSaver) FollowMonitors();
         return true;
@@ -414,16 +398,21 @@ void CHost::FollowSize(int width, int height)
     ScreenSaverProc(m_window, ESaverMessage::Size);
 }
 
-bool CHost::IsEndingInput(const XEvent& event)
+bool CHost::IsEndingInput(XEvent& event, bool mayAsk)
 {
     if (!m_fullScreen) return false;
     SInputEvent input;
-    return ClassifyX11Input(event, m_keyboardGrabbed && m_xwayland, input) && m_endingRule.Ends(input);
+    if (m_rawInput.Classify(m_display, event, mayAsk, input)) return m_endingRule.Ends(input);
+    if (!ClassifyX11Input(event, input)) return false;
+    // XWayland's window manager moves the X focus as the compositor moves
+    // its own, as it likes (as a native Wayland saver, it does not end on it).
+    if (m_xwayland && input.Kind == EInputEvent::FocusLost) return false;
+    return m_endingRule.Ends(input);
 }
 
 void CHost::HandleEvent(XEvent& event)
 {
-    if (IsEndingInput(event)) {
+    if (IsEndingInput(event, true)) {
         m_quit = true;
         return;
     }
@@ -457,7 +446,7 @@ void CHost::HandleEvent(XEvent& event)
 Bool CHost::MatchEndingEvent(Display*, XEvent* event, XPointer hostPointer)
 {
     CHost* host = reinterpret_cast<CHost*>(hostPointer);
-    if (host->IsEndingInput(*event)) return True;
+    if (host->IsEndingInput(*event, false)) return True;
     return event->type == DestroyNotify &&
            (event->xdestroywindow.window == host->m_window.Target || event->xdestroywindow.window == host->m_watched);
 }
@@ -467,7 +456,7 @@ Bool CHost::MatchEndingEvent(Display*, XEvent* event, XPointer hostPointer)
 bool CHost::ShouldEnd()
 {
     if (EndingSignalArrived()) m_quit = true;
-    if (m_handed && getppid() != m_parent) m_quit = true;
+    if (m_handed && m_parent && getppid() != m_parent) m_quit = true;
     XEvent event;
     if (!m_quit && XCheckIfEvent(m_display, &event, MatchEndingEvent, reinterpret_cast<XPointer>(this))) {
         if (event.type == DestroyNotify && event.xdestroywindow.window == m_ownWindow) m_ownWindow = 0;
@@ -521,7 +510,7 @@ void CHost::Loop()
             timeout = static_cast<int>(std::max<long long>(0, wait));
         }
         // Wake up at least once a second to notice a parent that went away.
-        if (m_handed && (timeout < 0 || timeout > 1000)) timeout = 1000;
+        if (m_handed && m_parent && (timeout < 0 || timeout > 1000)) timeout = 1000;
         pollfd fds[2] = {{xfd, POLLIN, 0}, {EndingSignalDescriptor(), POLLIN, 0}};
         poll(fds, EndingSignalDescriptor() >= 0 ? 2 : 1, timeout);
         if (fds[1].revents & POLLIN) DrainEndingSignals();
@@ -534,7 +523,9 @@ int CHost::Run()
     InstallEndingSignalHandlers();
     if (!OpenDisplay()) return 1;
     if (!SetUpWindow()) return m_otherSaverRaised ? 0 : 1;
-    if (m_handed) prctl(PR_SET_PDEATHSIG, SIGTERM);
+    // A wallpaper outlives the shell that started it; it ends on SIGTERM.
+    if (m_commandLine.Mode == EHostMode::Wallpaper) m_parent = 0;
+    if (m_handed && m_parent) prctl(PR_SET_PDEATHSIG, SIGTERM);
 
     // Downloads inside a tick stay responsive to the ways of ending.
     g_ArchiveHttpOptions.ShouldAbort = [this] { return ShouldEnd(); };

@@ -39,6 +39,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, CommandLine, testing::Values(
     SCase{{"-window"}, EHostMode::Window, 0},
     SCase{{"-root", "-install", "-visual", "default", "-delay", "10000", "-fps", "-mono", "-pair"}, EHostMode::Root, 0},
     SCase{{"--help"}, EHostMode::Help, 0},
+    SCase{{"--wallpaper"}, EHostMode::Wallpaper, 0},
+    SCase{{"--wallpaper", "--folder", "/tmp"}, EHostMode::Wallpaper, 0},
     // XScreenSaver 6 doubles the dash.
     SCase{{"--root", "--fps"}, EHostMode::Root, 0},
     SCase{{"--window-id", "5"}, EHostMode::Preview, 5},
@@ -70,7 +72,43 @@ INSTANTIATE_TEST_SUITE_P(Cases, CommandLine, testing::Values(
     SCase{{"--archive", "ftp://host"}, EHostMode::Invalid, 0},
     SCase{{"-geometry", "big"}, EHostMode::Invalid, 0},
     SCase{{"extra"}, EHostMode::Invalid, 0},
-    SCase{{"-"}, EHostMode::Invalid, 0}));
+    SCase{{"-"}, EHostMode::Invalid, 0},
+    // The desktop's background and the idle watcher.
+    SCase{{"--wallpaper=yes"}, EHostMode::Invalid, 0},
+    SCase{{"--idle-watch", "5"}, EHostMode::IdleWatch, 0},
+    SCase{{"--idle-watch=0.5"}, EHostMode::IdleWatch, 0},
+    SCase{{"--idle-watch"}, EHostMode::Invalid, 0},
+    SCase{{"--idle-watch", "0"}, EHostMode::Invalid, 0},
+    SCase{{"--idle-watch", "-5"}, EHostMode::Invalid, 0},
+    SCase{{"--idle-watch", "five"}, EHostMode::Invalid, 0},
+    SCase{{"--idle-watch", "5m"}, EHostMode::Invalid, 0},
+    SCase{{"--idle-watch", "1441"}, EHostMode::Invalid, 0},
+    SCase{{"--idle-watch", "."}, EHostMode::Invalid, 0},
+    SCase{{"--idle-watch", "1e3"}, EHostMode::Invalid, 0},
+    SCase{{"--idle-watch", "/s"}, EHostMode::Invalid, 0}));
+
+TEST(CommandLineOptions, IdleMinutesBecomeSeconds)
+{
+    struct SIdle {
+        const char* Minutes;
+        int Seconds;
+    };
+    for (const SIdle& c : {SIdle{"5", 300}, SIdle{"0.5", 30}, SIdle{"2.25", 135}, SIdle{"1440", 86400},
+                           SIdle{"0.05", 3}, SIdle{"007", 420}, SIdle{"1.", 60}, SIdle{".5", 30},
+                           SIdle{"0.02", 1}}) {
+        const SCommandLine line = ParseCommandLine({"--idle-watch", c.Minutes, "--folder", "/srv/systems"});
+        EXPECT_EQ(line.Mode, EHostMode::IdleWatch) << c.Minutes << ": " << line.Error;
+        EXPECT_EQ(line.IdleSeconds, c.Seconds) << c.Minutes;
+        EXPECT_EQ(line.Overrides.Folder, "/srv/systems");
+    }
+    // Less than half a second is no idle time at all.
+    EXPECT_EQ(ParseCommandLine({"--idle-watch", "0.008"}).Mode, EHostMode::Invalid);
+    // The message names the option and what it needs.
+    SCommandLine missing = ParseCommandLine({"--idle-watch"});
+    EXPECT_NE(missing.Error.find("--idle-watch needs MINUTES"), std::string::npos) << missing.Error;
+    SCommandLine bad = ParseCommandLine({"--idle-watch", "soon"});
+    EXPECT_NE(bad.Error.find("'soon'"), std::string::npos) << bad.Error;
+}
 
 TEST(CommandLineOptions, OverridesAreCollected)
 {
