@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/os/wide_text_win32.h"
 #include "platform/win32/wgl_context_win32.h"
+#include "platform/win32/drawing_problem_win32.h"
 #include "platform/win32/monitors_win32.h"
 #include "platform/win32/periodic_check_win32.h"
 #include "saver/frame_driver.h"
@@ -250,16 +250,6 @@ void MatchDpiAwarenessOf(HWND parent)
     if (DPI_AWARENESS_CONTEXT context = get(parent)) set(context);
 }
 
-// Says why the saver cannot draw, where someone can read it.
-void ReportNoContext(const std::string& why)
-{
-    const std::wstring text = WideFromUtf8(
-        "Zelmora cannot draw on this display: " + why +
-        ".\n\nIt needs OpenGL with a double-buffered RGBA pixel format that draws to a window. Installing the "
-        "graphics driver of the display adapter usually provides one.");
-    ::MessageBoxW(nullptr, text.c_str(), L"Zelmora", MB_ICONERROR | MB_OK | MB_TOPMOST);
-}
-
 }  // namespace
 
 LRESULT WINAPI ScreenSaverProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -339,14 +329,17 @@ int RunScreenSaver(HINSTANCE instance, const SScreenSaverCommandLine& commandLin
         if (window) ::SetForegroundWindow(window);
     }
     if (!window) return 1;
-    if (!g_Host.SaverWindow || !g_Host.SaverWindow->HasContext()) {
-        // No pixel format fits: a clear message rather than a black screen.
-        const std::string why = g_Host.SaverWindow ? g_Host.SaverWindow->ContextError() : "no window";
-        g_Host.Closing = true;
-        ::DestroyWindow(window);
-        if (!g_Host.Preview) ReportNoContext(why);
-        g_Host.SaverWindow.reset();
-        return 1;
+    // No pixel format fits: the window stays, black, and ends on input like
+    // any saver's (a person may not be there to read a message, and the
+    // desktop must stay covered); why goes where the configure dialog shows
+    // it.
+    const bool drawing = g_Host.SaverWindow && g_Host.SaverWindow->HasContext();
+    if (drawing) {
+        ClearDrawingProblem();
+    } else {
+        RecordDrawingProblem(g_Host.SaverWindow ? g_Host.SaverWindow->ContextError() : "no window");
+        ::KillTimer(window, 1);  // nothing to draw with
+        ::InvalidateRect(window, nullptr, TRUE);
     }
 
     // Downloads inside a tick stop at once on the input that ends the saver.
@@ -359,5 +352,5 @@ int RunScreenSaver(HINSTANCE instance, const SScreenSaverCommandLine& commandLin
     g_ArchiveHttpOptions.ShouldAbort = nullptr;
     g_Host.SaverWindow.reset();
     if (g_Host.ParentProcess) ::CloseHandle(g_Host.ParentProcess);
-    return 0;
+    return drawing ? 0 : 1;
 }
