@@ -7,6 +7,7 @@
 
 #include "saver/saver_settings.h"
 #include "saver/saver_state.h"
+#include "saver/services/power_source.h"
 #include "saver/system_source.h"
 
 namespace {
@@ -56,8 +57,23 @@ void RunEngineIterations()
 }  // namespace
 
 SViewportLayout ViewportLayout;
+CFramePacing FramePacing;
+
+void FollowPowerSource() { FramePacing.SetOnBattery(CurrentPowerSource() == EPowerSource::Battery); }
 
 namespace {
+
+bool g_TimerRunning = false;  // the window's timer, as the frame driver last set it
+
+// The timer runs exactly while the picture can be seen.
+void FollowView(CSaverWindow& window)
+{
+    const bool wanted = FramePacing.CanBeSeen();
+    if (wanted == g_TimerRunning) return;
+    if (wanted) window.SetTimer(TimerMilliseconds);
+    else window.KillTimer();
+    g_TimerRunning = wanted;
+}
 
 // A new layout from the window: its client rectangle and its monitors. The
 // renderer keeps the whole client area as its viewport between frames.
@@ -139,13 +155,19 @@ void CountFrame()
     }
 }
 
+STickPlan PlanTick() { return FramePacing.NextTick(); }
+
 void RunFrame(CBufferSurface& surface)
 {
     if (!g_Document || !g_Settings) return;
+    const STickPlan plan = PlanTick();
+    if (!plan.Step) return;
     AdvanceTick();
-    DrawViewports(ViewportLayout);
-    surface.SwapBuffers();
-    CountFrame();
+    if (plan.Draw) {
+        DrawViewports(ViewportLayout);
+        surface.SwapBuffers();
+    }
+    if (plan.Count) CountFrame();
 }
 
 long ScreenSaverProc(CSaverWindow& window, ESaverMessage message)
@@ -159,7 +181,9 @@ long ScreenSaverProc(CSaverWindow& window, ESaverMessage message)
         window.CreateRenderingContext();
         ViewportLayout = MakeViewportLayout(rect, monitors);
         if (g_Document) g_Document->Renderer.SetViewportRect(rect);
-        window.SetTimer(TimerMilliseconds);
+        FollowPowerSource();
+        g_TimerRunning = false;
+        FollowView(window);
         return 0;
     }
     case ESaverMessage::Timer:
@@ -170,11 +194,16 @@ long ScreenSaverProc(CSaverWindow& window, ESaverMessage message)
         // A window that changes size keeps a whole picture on every monitor.
         UpdateViewports(window);
         return 0;
+    case ESaverMessage::ViewChange:
+        FollowView(window);
+        return 0;
     case ESaverMessage::Destroy:
         window.KillTimer();
+        g_TimerRunning = false;
         ReleaseGlobals();
         window.DeleteRenderingContext();
         ViewportLayout = {};
+        FramePacing = {};
         return 0;
     }
     return 0;

@@ -16,6 +16,7 @@ bool CInputEndingRule::Ends(const SInputEvent& event)
     case EInputEvent::Key:
     case EInputEvent::Button:
     case EInputEvent::Wheel:
+    case EInputEvent::Touch:
     case EInputEvent::FocusLost:
     case EInputEvent::CloseRequest:
         return true;

@@ -1,7 +1,7 @@
 // When input ends the full-screen saver, whichever window system reports it.
 //
 // A host turns its window system's events into SInputEvent and asks the rule.
-// A key, a pointer button or the wheel going down ends the saver; so does
+// A key, a pointer button, the wheel or a touch going down ends the saver; so does
 // pointer motion of more than MotionTolerance pixels (horizontal plus
 // vertical) from where the pointer was when the saver started, a loss of the
 // keyboard that no grab of ours makes up for, and the window system's request
@@ -17,6 +17,7 @@ enum class EInputEvent {
     Key,             // a key went down
     Button,          // a pointer button went down
     Wheel,           // the wheel (or another scroll axis) turned
+    Touch,           // a finger touched the screen
     PointerArrived,  // the pointer was found at X, Y: a new start, not a move
     PointerMoved,    // the pointer is at X, Y
     FocusLost,       // the keyboard went elsewhere and nothing of ours holds it

@@ -1,5 +1,11 @@
 // The Wayland host's event loop and run: connection, the one-saver lock,
 // waiting for the first configures, the ticks and the ending signals.
+//
+// The ticks keep the timer's pace while a surface is seen (FollowFrames);
+// when none is (every output asleep or covered), the frame driver stops the
+// timer and the loop sleeps until the compositor asks for a frame again: the
+// system stands still and no tick counts towards the next system. On battery
+// the frame driver draws every other tick.
 #include "platform/wayland/wayland_host.h"
 
 #include "platform/gl/allocator_tuning.h"
@@ -7,8 +13,6 @@
 #include "platform/wayland/wayland_host_internal.h"
 #include "saver/saver_state.h"
 #include "saver/system_source.h"
-
-#include <GL/gl.h>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -27,6 +31,11 @@ using Clock = std::chrono::steady_clock;
 constexpr std::chrono::seconds HeapTrimPeriod{10};
 // How long the compositor may take to configure the first surfaces.
 constexpr std::chrono::seconds ConfigureTimeout{10};
+// How long an xdg-shell toplevel may take to answer the request for full
+// screen before it is drawn as it is.
+constexpr std::chrono::seconds FullScreenAnswerTimeout{1};
+constexpr std::chrono::milliseconds ScreenSeenGrace{250};
+constexpr std::chrono::seconds PowerCheckPeriod{2};
 
 }  // namespace
 
@@ -42,9 +51,14 @@ CWaylandHost::~CWaylandHost()
     while (!m_surfaces.empty()) DestroySurface(m_surfaces.front().get());
     if (m_pointer) wl_pointer_destroy(m_pointer);
     if (m_keyboard) wl_keyboard_destroy(m_keyboard);
+    if (m_touch) wl_touch_destroy(m_touch);
     if (m_seat) wl_seat_destroy(m_seat);
     for (auto& output : m_outputs) wl_output_destroy(output->Output);
     m_outputs.clear();
+    if (m_layerShell) zwlr_layer_shell_v1_destroy(m_layerShell);
+    if (m_activation) xdg_activation_v1_destroy(m_activation);
+    if (m_fractionalScales) wp_fractional_scale_manager_v1_destroy(m_fractionalScales);
+    if (m_viewporter) wp_viewporter_destroy(m_viewporter);
     if (m_wmBase) xdg_wm_base_destroy(m_wmBase);
     if (m_compositor) wl_compositor_destroy(m_compositor);
     if (m_registry) wl_registry_destroy(m_registry);
@@ -53,16 +67,16 @@ CWaylandHost::~CWaylandHost()
     if (m_lockFd >= 0) close(m_lockFd);
 }
 
-// One full-screen saver per user and Wayland display: a lock in the runtime
-// folder, which ends with its process.
-bool CWaylandHost::TakeFullScreenLock()
+// One full-screen saver (and one wallpaper) per user and Wayland display: a
+// lock in the runtime folder, which ends with its process.
+bool CWaylandHost::TakeLock()
 {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     const char* name = std::getenv("WAYLAND_DISPLAY");
     if (!runtime || !*runtime) return true;
     std::string display = name && *name ? name : "wayland-0";
     std::replace(display.begin(), display.end(), '/', '_');
-    const std::string path = std::string(runtime) + "/zelmora-saver-" + display + ".lock";
+    const std::string path = std::string(runtime) + (m_wallpaper ? "/zelmora-wallpaper-" : "/zelmora-saver-") + display + ".lock";
     m_lockFd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (m_lockFd < 0) return true;  // no lock to be had: run anyway
     return flock(m_lockFd, LOCK_EX | LOCK_NB) == 0;
@@ -92,12 +106,17 @@ bool CWaylandHost::Dispatch(int timeoutMilliseconds)
 }
 
 // Until every surface is configured; after the time, those that are do.
+// A full-screen toplevel that does not answer the request for full screen
+// is taken as it is after a moment.
 bool CWaylandHost::WaitForConfigures()
 {
     const Clock::time_point deadline = Clock::now() + ConfigureTimeout;
     for (;;) {
         bool all = !m_surfaces.empty(), any = false;
         for (const auto& surface : m_surfaces) {
+            if (!surface->Configured && surface->FullScreenAsked &&
+                Clock::now() - surface->FullScreenAskedAt >= FullScreenAnswerTimeout)
+                ApplyConfigure(*surface);
             all = all && surface->Configured;
             any = any || surface->Configured;
         }
@@ -123,24 +142,53 @@ bool CWaylandHost::ShouldEnd()
     return m_quit;
 }
 
-// One tick: the system moves once and every surface shows it.
-void CWaylandHost::Tick()
+// Which surfaces can be seen, for FramePacing: those the compositor wants a
+// frame of, or asked one of a moment ago (it asks at its refresh rate, which
+// may be slower than the timer). A surface not asked that long is asleep or
+// covered; when none is seen the frame driver stops the timer and the loop
+// sleeps until the compositor asks again. Returns when the next surface
+// would stop being seen.
+Clock::time_point CWaylandHost::FollowFrames(Clock::time_point now)
 {
-    AdvanceTick();
+    Clock::time_point next = Clock::time_point::max();
+    bool changed = false;
     for (auto& surface : m_surfaces) {
-        if (!surface->GlSurface || !m_gl->MakeCurrent(surface->GlSurface)) continue;
-        DrawFrame(surface->BufferRect());
-        if (m_checkGlErrors) {
-            // A bounded drain: a lost context can report an error forever.
-            for (int i = 0; i < 16; ++i) {
-                const GLenum error = glGetError();
-                if (error == GL_NO_ERROR) break;
-                std::fprintf(stderr, "zelmora: GL error 0x%04x\n", static_cast<unsigned>(error));
-            }
-        }
-        m_gl->SwapBuffers(surface->GlSurface);
+        if (!surface->GlSurface) continue;
+        const Clock::time_point until = surface->LastFrameDone + ScreenSeenGrace;
+        const bool seen = surface->FrameReady || now < until;
+        if (seen && !surface->FrameReady) next = std::min(next, until);
+        if (seen == surface->Seen) continue;
+        surface->Seen = seen;
+        FramePacing.SetSurfaceSeen(reinterpret_cast<CFramePacing::SurfaceId>(surface.get()), seen);
+        changed = true;
     }
-    CountFrame();
+    if (changed) ScreenSaverProc(m_window, ESaverMessage::ViewChange);
+    return next;
+}
+
+// Only a picture that is drawn cares what powers the machine.
+void CWaylandHost::FollowPower(Clock::time_point now)
+{
+    if (!FramePacing.CanBeSeen() || now < m_nextPowerCheck) return;
+    FollowPowerSource();
+    m_nextPowerCheck = now + PowerCheckPeriod;
+}
+
+// One tick as the frame driver plans it: the system moves, and every seen
+// surface that the compositor asked a frame of shows it. True when
+// something was drawn.
+bool CWaylandHost::Tick()
+{
+    const STickPlan plan = PlanTick();
+    if (plan.Step) AdvanceTick();
+    bool drawn = false;
+    if (plan.Draw) {
+        for (auto& surface : m_surfaces)
+            if (FramePacing.IsSurfaceSeen(reinterpret_cast<CFramePacing::SurfaceId>(surface.get())))
+                drawn = DrawSurface(*surface) || drawn;
+    }
+    if (plan.Count) CountFrame();
+    return drawn;
 }
 
 void CWaylandHost::Loop()
@@ -149,17 +197,22 @@ void CWaylandHost::Loop()
     Clock::time_point fpsStart = Clock::now();
     int fpsFrames = 0;
     Clock::time_point lastTrim = Clock::now();
+    for (auto& surface : m_surfaces) surface->LastFrameDone = Clock::now();
     while (!m_quit && !EndingSignalArrived()) {
+        DestroyClosedSurfaces();
+        if (m_quit) break;
+        const Clock::time_point unseenAt = FollowFrames(Clock::now());
+        FollowPower(Clock::now());
         const Clock::time_point now = Clock::now();
         if (m_window.TimerOn && now >= nextTick) {
-            Tick();
+            const bool drawn = Tick();
             if (FramesShown == 1 || Clock::now() - lastTrim >= HeapTrimPeriod) {
                 ReleaseFreeHeapPages();
                 lastTrim = Clock::now();
             }
             nextTick = std::max(now + std::chrono::milliseconds(m_window.TimerPeriod), Clock::now());
             if (m_commandLine.ShowFps) {
-                ++fpsFrames;
+                if (drawn) ++fpsFrames;
                 const double seconds = std::chrono::duration<double>(Clock::now() - fpsStart).count();
                 if (seconds >= 1.0) {
                     std::fprintf(stderr, "zelmora: %.1f frames per second\n", fpsFrames / seconds);
@@ -168,9 +221,12 @@ void CWaylandHost::Loop()
                 }
             }
         }
+        // While the timer runs, wake for the next tick (or when a surface
+        // stops being seen); stopped, only for events.
         int timeout = -1;
         if (m_window.TimerOn) {
-            const auto wait = std::chrono::ceil<std::chrono::milliseconds>(nextTick - Clock::now()).count();
+            const auto wait =
+                std::chrono::ceil<std::chrono::milliseconds>(std::min(nextTick, unseenAt) - Clock::now()).count();
             timeout = static_cast<int>(std::max<long long>(0, wait));
         }
         if (!Dispatch(timeout)) {
@@ -183,22 +239,37 @@ void CWaylandHost::Loop()
 int CWaylandHost::Run(bool& connected)
 {
     InstallEndingSignalHandlers();
+    // The token of whoever started us is ours alone: programs we start must
+    // not take it.
+    if (const char* token = std::getenv("XDG_ACTIVATION_TOKEN")) {
+        m_activationToken = token;
+        unsetenv("XDG_ACTIVATION_TOKEN");
+    }
     connected = Connect();
     if (!connected) {
         const char* name = std::getenv("WAYLAND_DISPLAY");
         std::fprintf(stderr, "zelmora: cannot connect to the Wayland display %s\n", name ? name : "wayland-0");
         return 1;
     }
-    if (!m_compositor || !m_wmBase) {
+    m_wallpaper = m_commandLine.Mode == EHostMode::Wallpaper;
+    m_endsOnInput = m_commandLine.Mode == EHostMode::FullScreen;
+    m_perOutput = m_wallpaper || m_endsOnInput;
+    if (m_wallpaper && !m_layerShell) {
+        std::fputs("zelmora: --wallpaper needs a Wayland compositor with the layer shell (zwlr_layer_shell_v1)\n",
+                   stderr);
+        return 1;
+    }
+    if (!m_compositor || (!m_wmBase && !(m_perOutput && m_layerShell))) {
         std::fputs("zelmora: the Wayland compositor offers no xdg-shell windows\n", stderr);
         return 1;
     }
-    m_fullScreen = m_commandLine.Mode == EHostMode::FullScreen;
-    if (m_fullScreen && !TakeFullScreenLock()) {
-        std::fputs("zelmora: a full-screen saver already runs on this display\n", stderr);
+    if (m_perOutput && !TakeLock()) {
+        std::fputs(m_wallpaper ? "zelmora: a wallpaper already runs on this display\n"
+                               : "zelmora: a full-screen saver already runs on this display\n",
+                   stderr);
         return 0;
     }
-    if (m_fullScreen && !m_outputs.empty()) {
+    if (m_perOutput && !m_outputs.empty()) {
         // One surface per output, each showing the whole system.
         std::vector<SWaylandOutput*> outputs;
         for (auto& output : m_outputs) outputs.push_back(output.get());

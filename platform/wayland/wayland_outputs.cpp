@@ -45,6 +45,17 @@ void CWaylandHost::OnGlobal(void* data, wl_registry* registry, std::uint32_t nam
     } else if (std::strcmp(interface, xdg_wm_base_interface.name) == 0) {
         host.m_wmBase = static_cast<xdg_wm_base*>(wl_registry_bind(registry, name, &xdg_wm_base_interface, 1));
         xdg_wm_base_add_listener(host.m_wmBase, &WmBaseListener, &host);
+    } else if (std::strcmp(interface, zwlr_layer_shell_v1_interface.name) == 0) {
+        host.m_layerShell = static_cast<zwlr_layer_shell_v1*>(
+            wl_registry_bind(registry, name, &zwlr_layer_shell_v1_interface, std::min<std::uint32_t>(version, 4)));
+    } else if (std::strcmp(interface, xdg_activation_v1_interface.name) == 0) {
+        host.m_activation =
+            static_cast<xdg_activation_v1*>(wl_registry_bind(registry, name, &xdg_activation_v1_interface, 1));
+    } else if (std::strcmp(interface, wp_fractional_scale_manager_v1_interface.name) == 0) {
+        host.m_fractionalScales = static_cast<wp_fractional_scale_manager_v1*>(
+            wl_registry_bind(registry, name, &wp_fractional_scale_manager_v1_interface, 1));
+    } else if (std::strcmp(interface, wp_viewporter_interface.name) == 0) {
+        host.m_viewporter = static_cast<wp_viewporter*>(wl_registry_bind(registry, name, &wp_viewporter_interface, 1));
     } else if (std::strcmp(interface, wl_seat_interface.name) == 0 && !host.m_seat) {
         host.BindSeat(name, version);
     } else if (std::strcmp(interface, wl_output_interface.name) == 0) {
@@ -62,8 +73,9 @@ void CWaylandHost::AddOutput(std::uint32_t name, std::uint32_t version)
     wl_output_add_listener(output->Output, &OutputListener, output.get());
     SWaylandOutput* added = output.get();
     m_outputs.push_back(std::move(output));
-    // An output that comes while the saver runs full screen gets its surface.
-    if (m_fullScreen && !m_surfaces.empty()) CreateSurface(added);
+    // An output that comes while the saver runs full screen (or as the
+    // wallpaper) gets its surface.
+    if (m_perOutput && !m_surfaces.empty()) CreateSurface(added);
 }
 
 void CWaylandHost::OnGlobalRemove(void* data, wl_registry*, std::uint32_t name)
@@ -82,7 +94,7 @@ void CWaylandHost::OnGlobalRemove(void* data, wl_registry*, std::uint32_t name)
         wl_output_destroy(output->Output);
         host.m_outputs.erase(it);
         // Full screen with no output left: nothing to show, the saver ends.
-        if (host.m_fullScreen && host.m_surfaces.empty()) host.m_quit = true;
+        if (host.m_perOutput && host.m_surfaces.empty()) host.m_quit = true;
         return;
     }
 }
@@ -109,7 +121,7 @@ void CWaylandHost::OnOutputMode(void* data, wl_output*, std::uint32_t flags, std
 
 void CWaylandHost::OnOutputScale(void* data, wl_output*, std::int32_t factor)
 {
-    static_cast<SWaylandOutput*>(data)->Scale = std::clamp(factor, 1, 16);
+    static_cast<SWaylandOutput*>(data)->Scale = std::clamp(factor, 1, MaxIntegerScale);
 }
 
 void CWaylandHost::OnOutputDone(void* data, wl_output*)

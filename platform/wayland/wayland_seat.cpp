@@ -1,5 +1,5 @@
-// The Wayland host's seat: its pointer and keyboard, turned into the input
-// events that end the full-screen saver.
+// The Wayland host's seat: its pointer, keyboard and touch screen, turned
+// into the input events that end the full-screen saver.
 #include "platform/wayland/wayland_host_internal.h"
 
 #include <unistd.h>
@@ -33,7 +33,15 @@ const wl_keyboard_listener KeyboardListener = {
                     std::uint32_t) {},
     .repeat_info = [](void*, wl_keyboard*, std::int32_t, std::int32_t) {},
 };
-
+const wl_touch_listener TouchListener = {
+    .down = CWaylandHost::OnTouchDown,
+    .up = [](void*, wl_touch*, std::uint32_t, std::uint32_t, std::int32_t) {},
+    .motion = [](void*, wl_touch*, std::uint32_t, std::int32_t, wl_fixed_t, wl_fixed_t) {},
+    .frame = [](void*, wl_touch*) {},
+    .cancel = [](void*, wl_touch*) {},
+    .shape = [](void*, wl_touch*, std::int32_t, wl_fixed_t, wl_fixed_t) {},
+    .orientation = [](void*, wl_touch*, std::int32_t, wl_fixed_t) {},
+};
 
 }  // namespace
 
@@ -46,26 +54,27 @@ void CWaylandHost::BindSeat(std::uint32_t name, std::uint32_t version)
 
 // --- input ------------------------------------------------------------------
 
-void CWaylandHost::Input(const SInputEvent& event)
+void CWaylandHost::Input(const SWaylandInput& input)
 {
-    if (event.Kind == EInputEvent::CloseRequest) {
+    const std::optional<SInputEvent> event = ClassifyWaylandInput(input, m_endingRule.HasPointerStart());
+    if (!event) return;
+    // The compositor closing a window ends it in every mode.
+    if (event->Kind == EInputEvent::CloseRequest) {
         m_quit = true;
         return;
     }
-    if (m_fullScreen && m_endingRule.Ends(event)) m_quit = true;
+    if (m_endsOnInput && m_endingRule.Ends(*event)) m_quit = true;
 }
 
 // The pointer's position in the compositor's space: a full-screen surface
 // starts where its output does.
-void CWaylandHost::PointerAt(wl_fixed_t x, wl_fixed_t y, bool arrived)
+void CWaylandHost::PointerAt(wl_fixed_t x, wl_fixed_t y, EWaylandInput kind)
 {
     int originX = 0, originY = 0;
     if (m_pointerSurface && m_pointerSurface->Output) {
         originX = m_pointerSurface->Output->X;
         originY = m_pointerSurface->Output->Y;
     }
-    const EInputEvent kind =
-        arrived && !m_endingRule.HasPointerStart() ? EInputEvent::PointerArrived : EInputEvent::PointerMoved;
     Input({kind, originX + wl_fixed_to_int(x), originY + wl_fixed_to_int(y)});
 }
 
@@ -74,6 +83,7 @@ void CWaylandHost::OnSeatCapabilities(void* data, wl_seat* seat, std::uint32_t c
     CWaylandHost& host = *static_cast<CWaylandHost*>(data);
     const bool pointer = capabilities & WL_SEAT_CAPABILITY_POINTER;
     const bool keyboard = capabilities & WL_SEAT_CAPABILITY_KEYBOARD;
+    const bool touch = capabilities & WL_SEAT_CAPABILITY_TOUCH;
     if (pointer && !host.m_pointer) {
         host.m_pointer = wl_seat_get_pointer(seat);
         wl_pointer_add_listener(host.m_pointer, &PointerListener, &host);
@@ -89,16 +99,23 @@ void CWaylandHost::OnSeatCapabilities(void* data, wl_seat* seat, std::uint32_t c
         wl_keyboard_destroy(host.m_keyboard);
         host.m_keyboard = nullptr;
     }
+    if (touch && !host.m_touch) {
+        host.m_touch = wl_seat_get_touch(seat);
+        wl_touch_add_listener(host.m_touch, &TouchListener, &host);
+    } else if (!touch && host.m_touch) {
+        wl_touch_destroy(host.m_touch);
+        host.m_touch = nullptr;
+    }
 }
 
 void CWaylandHost::OnPointerEnter(void* data, wl_pointer* pointer, std::uint32_t serial, wl_surface* surface,
-                           wl_fixed_t x, wl_fixed_t y)
+                                  wl_fixed_t x, wl_fixed_t y)
 {
     CWaylandHost& host = *static_cast<CWaylandHost*>(data);
     host.m_pointerSurface = host.Find(surface);
     // No cursor over the full-screen saver.
-    if (host.m_fullScreen) wl_pointer_set_cursor(pointer, serial, nullptr, 0, 0);
-    host.PointerAt(x, y, true);
+    if (host.m_endsOnInput) wl_pointer_set_cursor(pointer, serial, nullptr, 0, 0);
+    host.PointerAt(x, y, EWaylandInput::PointerEnter);
 }
 
 void CWaylandHost::OnPointerLeave(void* data, wl_pointer*, std::uint32_t, wl_surface*)
@@ -108,18 +125,19 @@ void CWaylandHost::OnPointerLeave(void* data, wl_pointer*, std::uint32_t, wl_sur
 
 void CWaylandHost::OnPointerMotion(void* data, wl_pointer*, std::uint32_t, wl_fixed_t x, wl_fixed_t y)
 {
-    static_cast<CWaylandHost*>(data)->PointerAt(x, y, false);
+    static_cast<CWaylandHost*>(data)->PointerAt(x, y, EWaylandInput::PointerMotion);
 }
 
 void CWaylandHost::OnPointerButton(void* data, wl_pointer*, std::uint32_t, std::uint32_t, std::uint32_t,
-                            std::uint32_t state)
+                                   std::uint32_t state)
 {
-    if (state == WL_POINTER_BUTTON_STATE_PRESSED) static_cast<CWaylandHost*>(data)->Input({EInputEvent::Button, 0, 0});
+    static_cast<CWaylandHost*>(data)->Input(
+        {state == WL_POINTER_BUTTON_STATE_PRESSED ? EWaylandInput::ButtonPress : EWaylandInput::ButtonRelease});
 }
 
 void CWaylandHost::OnPointerAxis(void* data, wl_pointer*, std::uint32_t, std::uint32_t, wl_fixed_t)
 {
-    static_cast<CWaylandHost*>(data)->Input({EInputEvent::Wheel, 0, 0});
+    static_cast<CWaylandHost*>(data)->Input({EWaylandInput::Axis});
 }
 
 void CWaylandHost::OnKeymap(void*, wl_keyboard*, std::uint32_t, std::int32_t fd, std::uint32_t)
@@ -131,6 +149,12 @@ void CWaylandHost::OnKeymap(void*, wl_keyboard*, std::uint32_t, std::int32_t fd,
 void CWaylandHost::OnKey(void* data, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t state)
 {
     // Only a press: the release of the key that started the saver must not end it.
-    if (state == WL_KEYBOARD_KEY_STATE_PRESSED) static_cast<CWaylandHost*>(data)->Input({EInputEvent::Key, 0, 0});
+    static_cast<CWaylandHost*>(data)->Input(
+        {state == WL_KEYBOARD_KEY_STATE_PRESSED ? EWaylandInput::KeyPress : EWaylandInput::KeyRelease});
 }
 
+void CWaylandHost::OnTouchDown(void* data, wl_touch*, std::uint32_t, std::uint32_t, wl_surface*, std::int32_t,
+                               wl_fixed_t, wl_fixed_t)
+{
+    static_cast<CWaylandHost*>(data)->Input({EWaylandInput::TouchDown});
+}

@@ -7,6 +7,7 @@
 #include "platform/posix/ending_signals.h"
 #include "platform/gl/x11_window_context.h"
 #include "platform/x11/monitors_x11.h"
+#include "platform/x11/view_watch_x11.h"
 #include "platform/x11/x11_input.h"
 #include "platform/x11/x11_raw_input.h"
 #include "platform/x11/x11_saver_window.h"
@@ -80,6 +81,7 @@ private:
     const SCommandLine& m_commandLine;
     Display* m_display = nullptr;
     CX11SaverWindow m_window;
+    CX11ViewWatch m_view;     // visibility, the monitors' power, the power source
     Window m_ownWindow = 0;   // a window we created (destroyed at the end)
     Window m_watched = 0;     // the handed window whose size and life we follow
     Atom m_deleteWindow = 0;
@@ -420,6 +422,7 @@ void CHost::HandleEvent(XEvent& event)
         OnMonitorChange();
         return;
     }
+    m_view.HandleEvent(event);
     switch (event.type) {
     case ConfigureNotify:
         if (event.xconfigure.window == m_window.Target || event.xconfigure.window == m_watched)
@@ -470,8 +473,9 @@ void CHost::Loop()
     const int xfd = ConnectionNumber(m_display);
     Clock::time_point nextTick = Clock::now();
     Clock::time_point fpsStart = Clock::now();
-    int fpsFrames = 0;
+    long long fpsFrames = m_window.FramesDrawn;
     Clock::time_point lastTrim = Clock::now();
+    bool ticking = true;
     while (!m_quit) {
         while (!m_quit && XPending(m_display)) {
             XEvent event;
@@ -481,6 +485,13 @@ void CHost::Loop()
         if (m_quit || ShouldEnd()) break;
 
         const Clock::time_point now = Clock::now();
+        m_view.Poll(now);
+        if (m_window.TimerOn && !ticking) {
+            // Back from a pause: the rate is that of the frames from now on.
+            fpsStart = now;
+            fpsFrames = m_window.FramesDrawn;
+        }
+        ticking = m_window.TimerOn;
         if (m_window.TimerOn && now >= nextTick) {
             ScreenSaverProc(m_window, ESaverMessage::Timer);
             // Also right after a tick that took a system up: the old system's
@@ -493,11 +504,11 @@ void CHost::Loop()
             // when this one ran long; missed ticks are not made up.
             nextTick = std::max(now + std::chrono::milliseconds(m_window.TimerPeriod), Clock::now());
             if (m_commandLine.ShowFps) {
-                ++fpsFrames;
                 const double seconds = std::chrono::duration<double>(Clock::now() - fpsStart).count();
                 if (seconds >= 1.0) {
-                    std::fprintf(stderr, "zelmora: %.1f frames per second\n", fpsFrames / seconds);
-                    fpsFrames = 0;
+                    std::fprintf(stderr, "zelmora: %.1f frames per second\n",
+                                 static_cast<double>(m_window.FramesDrawn - fpsFrames) / seconds);
+                    fpsFrames = m_window.FramesDrawn;
                     fpsStart = Clock::now();
                 }
             }
@@ -511,6 +522,10 @@ void CHost::Loop()
         }
         // Wake up at least once a second to notice a parent that went away.
         if (m_handed && m_parent && (timeout < 0 || timeout > 1000)) timeout = 1000;
+        if (const Clock::time_point poll = m_view.NextPoll(); poll != Clock::time_point::max()) {
+            const auto wait = std::max<long long>(0, std::chrono::ceil<std::chrono::milliseconds>(poll - now).count());
+            if (timeout < 0 || wait < timeout) timeout = static_cast<int>(wait);
+        }
         pollfd fds[2] = {{xfd, POLLIN, 0}, {EndingSignalDescriptor(), POLLIN, 0}};
         poll(fds, EndingSignalDescriptor() >= 0 ? 2 : 1, timeout);
         if (fds[1].revents & POLLIN) DrainEndingSignals();
@@ -536,6 +551,7 @@ int CHost::Run()
         ScreenSaverProc(m_window, ESaverMessage::Destroy);
         return 1;
     }
+    m_view.Start(m_display, m_window.Target, m_window);
     Loop();
     ScreenSaverProc(m_window, ESaverMessage::Destroy);
     g_ArchiveHttpOptions.ShouldAbort = nullptr;

@@ -27,6 +27,7 @@ public:
     std::string ContextError;  // why there is no context, when there is none
     bool TimerOn = false;
     int TimerPeriod = TimerMilliseconds;
+    long long FramesDrawn = 0;  // buffer swaps so far
 
     SViewportRect GetClientRect() override { return {0, 0, Width, Height}; }
     std::vector<SViewportRect> GetMonitorRects() override { return Monitors; }

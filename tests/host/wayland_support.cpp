@@ -54,7 +54,9 @@ int RunIn(const std::string& folder, const std::vector<std::string>& arguments,
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-bool ReadPng(const std::string& path, SPicture& picture)
+}  // namespace
+
+bool ReadPicture(const std::string& path, SPicture& picture)
 {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
@@ -69,8 +71,6 @@ bool ReadPng(const std::string& path, SPicture& picture)
         for (int k = 0; k < 3; ++k) picture.Rgb[i * 3 + k] = rgba[i * 4 + k];
     return true;
 }
-
-}  // namespace
 
 int SPicture::CountLit(int x, int y, int width, int height, int level) const
 {
@@ -199,7 +199,7 @@ bool CWeston::Screenshot(SPicture& picture, double seconds)
         const int status = RunIn(folder, {"weston-screenshooter"}, ClientEnvironment(), 15);
         if (status == 0) {
             for (const auto& entry : std::filesystem::directory_iterator(folder))
-                if (entry.path().extension() == ".png" && ReadPng(entry.path(), picture)) return true;
+                if (entry.path().extension() == ".png" && ReadPicture(entry.path(), picture)) return true;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }

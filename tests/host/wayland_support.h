@@ -25,6 +25,9 @@ struct SPicture {
     bool Save(const std::string& path) const;
 };
 
+// Reads a PNG file into the picture; false when it cannot.
+bool ReadPicture(const std::string& path, SPicture& picture);
+
 class CWeston {
 public:
     // A headless Weston (with XWayland when asked) in a new private
