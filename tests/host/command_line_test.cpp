@@ -138,6 +138,29 @@ TEST(CommandLineOptions, OverridesAreCollected)
     EXPECT_EQ(c.Mode, EHostMode::Invalid);
 }
 
+TEST(CommandLineOptions, ChoiceSettingsForOneRun)
+{
+    SCommandLine c = ParseCommandLine({"/s", "--monitors", "span", "--order=shuffle", "--status", "hidden",
+                                       "--battery=full"});
+    EXPECT_EQ(c.Mode, EHostMode::FullScreen);
+    const std::array<std::optional<int>, ChoiceSettingCount> all = {1, 1, 1, 1};
+    EXPECT_EQ(c.Overrides.Choices, all);
+    c = ParseCommandLine({"--monitors=different", "--monitors", "main", "--order", "continue"});
+    EXPECT_EQ(c.Overrides.Choices[0], 3);  // the last one given
+    EXPECT_EQ(c.Overrides.Choices[1], 2);
+    EXPECT_FALSE(c.Overrides.Choices[2]);
+
+    for (const std::vector<std::string>& bad :
+         {std::vector<std::string>{"--monitors"}, {"--monitors", "Span"}, {"--order", "random"}, {"--status="},
+          {"--battery", "quarter"}}) {
+        c = ParseCommandLine(bad);
+        EXPECT_EQ(c.Mode, EHostMode::Invalid) << bad[0];
+        EXPECT_NE(c.Error.find(bad[0].substr(0, bad[0].find('='))), std::string::npos) << c.Error;
+    }
+    EXPECT_EQ(ParseCommandLine({"--order", "random"}).Error, "--order needs turn|shuffle|continue, not 'random'");
+    EXPECT_NE(UsageText().find("--monitors each|span|different|main"), std::string::npos);
+}
+
 TEST(CommandLineOptions, UsageErrorsSayWhat)
 {
     const SCommandLine c = ParseCommandLine({"-bogus"});
