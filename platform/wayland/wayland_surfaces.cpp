@@ -261,8 +261,10 @@ void CWaylandHost::AskForFullScreen(SWaylandSurface& surface)
     surface.FullScreenAsked = true;
     surface.FullScreenAskedAt = std::chrono::steady_clock::now();
     xdg_toplevel_set_fullscreen(surface.Toplevel, surface.Output ? surface.Output->Output : nullptr);
+    // A token serves once: the first surface takes the keyboard.
     if (m_activation && !m_activationToken.empty()) {
         xdg_activation_v1_activate(m_activation, m_activationToken.c_str(), surface.Surface);
+        m_activationToken.clear();
     }
     wl_surface_commit(surface.Surface);
 }
