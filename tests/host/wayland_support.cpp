@@ -141,6 +141,26 @@ CWeston::CWeston(const CWeston& parent, int width, int height, int outputs, int 
     WaitUntilUp(false);
 }
 
+CWeston::CWeston(const std::string& xDisplay, int width, int height, int idleSeconds)
+{
+    char folder[] = "/tmp/zelmora-wayland-XXXXXX";
+    if (!mkdtemp(folder)) throw std::runtime_error("cannot make a runtime folder");
+    m_runtimeDir = folder;
+    m_ownsRuntimeDir = true;
+    m_socket = "wayland-test-" + std::to_string(getpid()) + "-" + std::to_string(++g_SocketCounter);
+    const std::string config = m_runtimeDir + "/weston.ini";
+    if (FILE* file = std::fopen(config.c_str(), "w")) {
+        std::fprintf(file, "[core]\nidle-time=%d\n[shell]\nlocking=false\npanel-position=none\n", idleSeconds);
+        std::fclose(file);
+    }
+    m_process = std::make_unique<CProcess>(
+        std::vector<std::string>{"weston", "--backend=x11-backend.so", "--use-pixman", "--width=" + std::to_string(width),
+                                 "--height=" + std::to_string(height), "--config=" + config, "--debug",
+                                 "--socket=" + m_socket},
+        std::map<std::string, std::string>{{"XDG_RUNTIME_DIR", m_runtimeDir}, {"WAYLAND_DISPLAY", ""}, {"DISPLAY", xDisplay}});
+    WaitUntilUp(false);
+}
+
 void CWeston::WaitUntilUp(bool xwayland)
 {
     const auto start = std::chrono::steady_clock::now();

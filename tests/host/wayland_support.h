@@ -37,6 +37,11 @@ public:
     // `outputs` outputs of width x height units at `scale`; shares the
     // parent's runtime folder.
     CWeston(const CWeston& parent, int width, int height, int outputs, int scale);
+    // A Weston on the X server `xDisplay` (its X11 back end: one output, a
+    // window there, with a seat that xdotool drives), without panel or
+    // lock, whose output sleeps after `idleSeconds` without input (0: never);
+    // input wakes it.
+    CWeston(const std::string& xDisplay, int width, int height, int idleSeconds);
     ~CWeston();
     CWeston(const CWeston&) = delete;
     CWeston& operator=(const CWeston&) = delete;
