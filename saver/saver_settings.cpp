@@ -79,6 +79,12 @@ void LoadSaverSettings()
     if (!ReadSetting("ArchiveServer", g_Settings->ArchiveServer)) g_Settings->ArchiveServer = DefaultArchiveServer;
     g_Settings->DownloadFromWeb = download == "true";
     g_Settings->NumStepsPerFile = LeadingInteger(steps);
+    for (const SChoiceSetting& setting : ChoiceSettings()) {
+        std::string word;
+        const std::optional<int> choice = ReadSetting(setting.ValueName, word) ? ChoiceOfWord(setting, word) : std::nullopt;
+        setting.Set(*g_Settings, choice.value_or(0));
+    }
+    if (!ReadSetting("LastSystem", g_Settings->LastSystem)) g_Settings->LastSystem = "";
 }
 
 void SaveSaverSettings()
@@ -87,10 +93,24 @@ void SaveSaverSettings()
     // One write for the three: a failure part of the way (a full disk, a
     // crash) leaves the old settings, never some old and some new.
     const auto text = [](const std::string& t) { return SStoreValue{EStoreValueType::String, t}; };
+    std::vector<std::pair<std::string, SStoreValue>> values = {
+        {"DownloadFromWeb", text(g_Settings->DownloadFromWeb ? "true" : "false")},
+        {"Directory", text(g_Settings->Directory)},
+        {"NumStepsPerFile", text(std::to_string(g_Settings->NumStepsPerFile))}};
+    for (const SChoiceSetting& setting : ChoiceSettings()) {
+        const int choice = setting.Get(*g_Settings);
+        const bool known = choice >= 0 && static_cast<std::size_t>(choice) < setting.Choices.size();
+        values.emplace_back(setting.ValueName, text(setting.Choices[known ? static_cast<std::size_t>(choice) : 0].Word));
+    }
     CSettingsStore store = OpenStore();
-    store.WriteValues(SaverSettingsKey, {{"DownloadFromWeb", text(g_Settings->DownloadFromWeb ? "true" : "false")},
-                                         {"Directory", text(g_Settings->Directory)},
-                                         {"NumStepsPerFile", text(std::to_string(g_Settings->NumStepsPerFile))}});
+    store.WriteValues(SaverSettingsKey, values);
+}
+
+void SaveLastSystem(const std::string& name)
+{
+    if (!g_Settings || g_Settings->LastSystem == name) return;
+    g_Settings->LastSystem = name;
+    WriteSetting("LastSystem", name);
 }
 
 void ApplySettingsOverrides()
@@ -108,4 +128,17 @@ void ApplySettingsOverrides()
         g_Settings->DownloadFromWeb = true;
         g_Settings->ArchiveServer = *o.ArchiveServer;
     }
+    for (std::size_t i = 0; i < ChoiceSettingCount; ++i)
+        if (o.Choices[i]) ChoiceSettings()[i].Set(*g_Settings, *o.Choices[i]);
+}
+
+std::optional<std::string> TakeChoiceOverride(const std::string& option, const std::string& value,
+                                              SSettingsOverrides& overrides)
+{
+    const SChoiceSetting* setting = ChoiceSettingOfOption(option);
+    if (!setting) return std::nullopt;
+    const std::optional<int> choice = ChoiceOfWord(*setting, value);
+    if (!choice) return option + " needs " + ChoiceWords(*setting) + ", not '" + value + "'";
+    overrides.Choices[static_cast<std::size_t>(setting - ChoiceSettings().data())] = *choice;
+    return std::string();
 }

@@ -147,6 +147,15 @@ SCommandLine ParseCommandLine(const std::vector<std::string>& given)
             value = a.substr(a.find('=') + 1);
             inlineValue = true;
         }
+        if (ChoiceSettingOfOption(name)) {
+            if (!inlineValue) {
+                if (!hasNext) return Invalid(name + " needs a value");
+                value = next();
+            }
+            const std::optional<std::string> error = TakeChoiceOverride(name, value, c.Overrides);
+            if (!error->empty()) return Invalid(*error);
+            continue;
+        }
         if (name == "--folder" || name == "--frames" || name == "--archive") {
             if (!inlineValue) {
                 if (!hasNext) return Invalid(name + " needs a value");
@@ -262,6 +271,8 @@ std::string UsageText()
     return "usage: zelmora [/s | /p ID | /c | /a | -root | -window-id ID | -window | --wallpaper\n"
            "                | --idle-watch MINUTES] [-fps]\n"
            "               [--folder DIR] [--frames N] [--archive http://HOST[:PORT]]\n"
+           "               [--monitors each|span|different|main] [--order turn|shuffle|continue]\n"
+           "               [--status shown|hidden] [--battery half|full]\n"
            "  /s             full screen until a key, a button, a mouse move or a focus change\n"
            "  --idle-watch MINUTES  stay in the background and start full screen whenever\n"
            "                 the session has been idle that long (not while a program\n"
@@ -274,6 +285,12 @@ std::string UsageText()
            "  --folder DIR   play the system files (*.zlm) of DIR\n"
            "  --frames N     frames to show each system\n"
            "  --archive URL  play the daily archive of this server\n"
+           "  --monitors M   each: the whole system on each monitor; span: one picture across\n"
+           "                 them; different: a system of its own on each; main: the first only\n"
+           "  --order O      turn: in turn; shuffle: a new order every start; continue: after\n"
+           "                 the system shown last time\n"
+           "  --status S     shown or hidden: the status line\n"
+           "  --battery B    half or full: the frame rate while on battery\n"
            "The options starting with -- apply to this run only; /c stores settings.\n"
            "With WAYLAND_DISPLAY set, a window and full screen are Wayland's (every output);\n"
            "ZELMORA_HOST=x11 or ZELMORA_HOST=wayland chooses.\n";

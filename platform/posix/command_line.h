@@ -17,6 +17,8 @@
 //   --folder DIR       play the folder DIR (not stored)
 //   --frames N         frames per system (not stored)
 //   --archive URL      play the daily archive of the server URL (not stored)
+//   --monitors M, --order O, --status S, --battery B
+//                      the choice settings (saver/choice_settings.h), not stored
 //   --idle-watch MINUTES  start the full-screen saver whenever the session has
 //                      been idle that long (MINUTES may have a fraction)
 #pragma once

@@ -33,6 +33,19 @@ public:
         const UINT n = ::GetDlgItemTextW(m_dialog, control, text, FramesTextLength + 1);
         return Utf8FromWide(std::wstring(text, n));
     }
+    void SetChoices(int control, const std::vector<std::string>& texts, int selected) override
+    {
+        HWND list = ::GetDlgItem(m_dialog, control);
+        ::SendMessageW(list, CB_RESETCONTENT, 0, 0);
+        for (const std::string& text : texts)
+            ::SendMessageW(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(WideFromUtf8(text).c_str()));
+        ::SendMessageW(list, CB_SETCURSEL, static_cast<WPARAM>(selected), 0);
+    }
+    int GetSelectedChoice(int control) override
+    {
+        const LRESULT selected = ::SendDlgItemMessageW(m_dialog, control, CB_GETCURSEL, 0, 0);
+        return selected == CB_ERR ? -1 : static_cast<int>(selected);
+    }
     void EndDialog(bool ok) override { ::EndDialog(m_dialog, ok ? TRUE : FALSE); }
 
     std::optional<std::string> BrowseForFolder(const SBrowseRequest& request) override
@@ -77,6 +90,10 @@ private:
 
 EControlNotification Notification(WPARAM wParam)
 {
+    // A drop-down list's codes overlap the buttons' (CBN_SELCHANGE is BN_PAINT).
+    for (const int list : {IdMonitors, IdOrder, IdStatusLine, IdBatteryFrameRate})
+        if (LOWORD(wParam) == list)
+            return HIWORD(wParam) == CBN_SELCHANGE ? EControlNotification::Selected : EControlNotification::Other;
     switch (HIWORD(wParam)) {
     case BN_CLICKED: return EControlNotification::Clicked;
     case EN_CHANGE: return EControlNotification::Change;

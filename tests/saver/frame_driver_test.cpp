@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <optional>
 
 #include "platform/gl/egl_context.h"
 #include "platform/gl/frame_capture.h"
@@ -397,6 +398,33 @@ TEST_F(FrameDriver, CreationReadsThePowerSource)
     supplies.WriteFile("AC/online", "1\n");
     FollowPowerSource();
     EXPECT_FALSE(FramePacing.OnBattery());
+}
+
+// The stored frame rate on battery reaches the pacing when the window is
+// created: "full" draws every tick on battery, "half" (or anything else
+// stored) every other; the option overrides it for the run.
+TEST_F(FrameDriver, TheBatterySettingChoosesHalfOrFullFrames)
+{
+    struct SCase {
+        const char* Stored;
+        std::optional<int> Option;
+        int Swaps;  // of four ticks on battery
+    };
+    for (const SCase& c : {SCase{"full", std::nullopt, 4}, SCase{"half", std::nullopt, 2},
+                           SCase{"Full", std::nullopt, 2}, SCase{"half", 1, 4}, SCase{"full", 0, 2}}) {
+        SCOPED_TRACE(testing::Message() << c.Stored << " " << c.Option.value_or(-1));
+        ASSERT_TRUE(WriteSetting("BatteryFrameRate", c.Stored));
+        g_SettingsOverrides.Choices[3] = c.Option;
+        Start({System("")});
+        FramePacing.SetOnBattery(true);
+        Tick(4);
+        EXPECT_EQ(m_surface.Swaps, c.Swaps);
+        ScreenSaverProc(m_surface, ESaverMessage::Destroy);
+        CreateGlobals();
+        SystemIndex = 1;
+        FramesShown = 0;
+        m_surface.Swaps = 0;
+    }
 }
 
 }  // namespace
