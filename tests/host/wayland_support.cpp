@@ -83,17 +83,43 @@ int SPicture::CountLit(int x, int y, int width, int height, int level) const
     return lit;
 }
 
-int SPicture::CountThinStrokes(int x, int y, int width, int height) const
+void SPicture::CountRuns(int x, int y, int width, int height, int& runs, int& uneven) const
 {
-    auto level = [this](int column, int row) {
-        const std::uint8_t* p = &Rgb[(static_cast<std::size_t>(row) * Width + column) * 3];
-        return std::max({p[0], p[1], p[2]});
-    };
-    int thin = 0;
+    runs = uneven = 0;
+    for (int row = std::max(0, y); row < std::min(Height, y + height); ++row) {
+        const int end = std::min(Width, x + width);
+        for (int column = std::max(0, x); column < end;) {
+            const std::uint8_t* p = &Rgb[(static_cast<std::size_t>(row) * Width + column) * 3];
+            if (std::max({p[0], p[1], p[2]}) <= 120) {
+                ++column;
+                continue;
+            }
+            const int start = column;
+            while (column < end) {
+                const std::uint8_t* q = &Rgb[(static_cast<std::size_t>(row) * Width + column) * 3];
+                if (std::max({q[0], q[1], q[2]}) <= 120) break;
+                ++column;
+            }
+            ++runs;
+            if (start % 2 == 1 || (column - start) % 2 == 1) ++uneven;
+        }
+    }
+}
+
+int SPicture::CountHalfLit(int x, int y, int width, int height) const
+{
+    return CountLit(x, y, width, height, 40) - CountLit(x, y, width, height, 149);
+}
+
+int SPicture::LitRowsSpan(int x, int y, int width, int height) const
+{
+    int first = -1, last = -1;
     for (int row = std::max(0, y); row < std::min(Height, y + height); ++row)
-        for (int column = std::max(1, x); column < std::min(Width - 1, x + width); ++column)
-            if (level(column, row) > 120 && level(column - 1, row) < 40 && level(column + 1, row) < 40) ++thin;
-    return thin;
+        if (CountLit(x, row, width, 1) > 0) {
+            if (first < 0) first = row;
+            last = row;
+        }
+    return first < 0 ? 0 : last - first + 1;
 }
 
 bool SPicture::Save(const std::string& path) const

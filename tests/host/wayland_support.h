@@ -19,9 +19,16 @@ struct SPicture {
 
     // Pixels of the rectangle whose brightest channel exceeds `level`.
     int CountLit(int x, int y, int width, int height, int level = 40) const;
-    // Lit pixels of the rectangle (brightest channel over 120) whose left and
-    // right neighbours are dark (under 40): strokes one pixel wide.
-    int CountThinStrokes(int x, int y, int width, int height) const;
+    // Runs of lit pixels along the rows of the rectangle (brightest channel
+    // over 120), and how many of them start at an odd column or have an odd
+    // length: a picture blown up twice from half its pixels has none such.
+    void CountRuns(int x, int y, int width, int height, int& runs, int& uneven) const;
+    // Pixels of the rectangle neither dark (40 or under) nor bright (150 or
+    // over): the soft edges of a picture blown up with filtering.
+    int CountHalfLit(int x, int y, int width, int height) const;
+    // Rows from the first to the last that have a lit pixel (over 40) in the
+    // rectangle; 0 when none has.
+    int LitRowsSpan(int x, int y, int width, int height) const;
     bool Save(const std::string& path) const;
 };
 
