@@ -2,7 +2,8 @@
 // starts the full-screen saver (the same program with /s) whenever the
 // session has been idle that long and no program inhibits idleness, and
 // watches again when the saver ends. One watcher per session: a second one
-// says so and ends. SIGTERM, SIGINT and SIGHUP end it, and the saver it runs.
+// says so and ends. SIGTERM and SIGINT end it and the saver it runs; SIGHUP
+// (a terminal closing) is ignored.
 #pragma once
 
 #include "platform/posix/command_line.h"

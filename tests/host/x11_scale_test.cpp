@@ -97,9 +97,18 @@ TEST(XftDpi, ResourceTextGivesTheScale)
     }
 }
 
+// A window of the saver's that went away under a request of ours is a
+// failed check, not the end of the test program.
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
 class X11Scale : public testing::Test {
 protected:
-    X11Scale() { m_folder.WriteFile("quiet.zlm", QuietSystem); }
+    X11Scale()
+    {
+        m_folder.WriteFile("quiet.zlm", QuietSystem);
+        XSetErrorHandler(IgnoreXError);
+    }
+    ~X11Scale() override { XSetErrorHandler(nullptr); }
 
     std::map<std::string, std::string> Environment(const std::string& scale = "") const
     {
