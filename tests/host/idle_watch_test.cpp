@@ -190,6 +190,18 @@ TEST_F(IdleWatch, AMissingOrBadIdleTimeIsAUsageError)
     }
 }
 
+TEST_F(IdleWatch, WithNoWayToLearnTheIdleTimeItSaysWhyAndEnds)
+{
+    auto environment = WatchEnvironment();
+    environment["DISPLAY"] = "";
+    CProcess watch(Saver({"--idle-watch", "5"}), environment);
+    EXPECT_EQ(watch.Wait(20), 1);
+    EXPECT_NE(watch.ErrorOutput().find("cannot learn when this session is idle: no GNOME idle monitor on the session "
+                                       "bus; no Wayland display; no X display (DISPLAY is not set)"),
+              std::string::npos)
+        << watch.ErrorOutput();
+}
+
 // GNOME: mutter's idle monitor and the session manager's inhibitors, here a
 // stand-in on the test's bus that answers what the test sets. (The saver
 // itself still shows on the Xvfb.)
