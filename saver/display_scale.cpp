@@ -1,9 +1,10 @@
 // The scale of each monitor and its override.
 #include "saver/display_scale.h"
 
-#include <charconv>
 #include <cstdio>
 #include <utility>
+
+#include "files/decimal_chars.h"
 
 bool IsDisplayScale(double scale)
 {
@@ -14,8 +15,7 @@ std::optional<double> ParseDisplayScale(std::string_view text)
 {
     if (text.empty()) return std::nullopt;
     double value = 0.0;
-    const auto result = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
-    if (result.ec != std::errc() || result.ptr != text.data() + text.size()) return std::nullopt;
+    if (ReadFixedDecimal(text.data(), text.data() + text.size(), value) != EDecimalRead::Ok) return std::nullopt;
     if (!IsDisplayScale(value)) return std::nullopt;
     return value;
 }

@@ -6,11 +6,16 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <unistd.h>
+#include <filesystem>
+#include <sys/stat.h>
 #include <fstream>
 #include <string>
 
 #include "platform/idle/idle_rule.h"
 #include "platform/idle/screensaver_service.h"
+#include "tests/host/idle_notify_standin.h"
 #include "tests/host/session_bus.h"
 #include "tests/host/x11_fixture.h"
 #include "tests/host/x11_support.h"
@@ -129,23 +134,48 @@ TEST_F(IdleWatch, AnInhibitorHeldOverTheBusKeepsTheSaverAway)
     EXPECT_GE(SecondsSince(released), ShortIdleSeconds - 0.1);
 }
 
+// In a session with a bus the watcher holds a bus name; without one, on X11,
+// a selection of the display.
 TEST_F(IdleWatch, ASecondWatcherSaysSoAndEnds)
 {
-    CProcess first(Saver({"--idle-watch", "10"}), WatchEnvironment());
     CBusClient client(m_bus.Address());
-    const auto start = Clock::now();
-    while (!client.HasOwner("com.quillfen.Zelmora.IdleWatch") && SecondsSince(start) < 20) Pause(0.05);
-    // Named apart from the saver, so that `pkill -x zelmora` spares it, and
-    // a terminal closing (SIGHUP) does not end it.
-    std::string comm;
-    std::ifstream("/proc/" + std::to_string(first.Pid()) + "/comm") >> comm;
-    EXPECT_EQ(comm, "zelmora-idle");
-    first.Signal(SIGHUP);
-    CProcess second(Saver({"--idle-watch", "5"}), WatchEnvironment());
-    EXPECT_EQ(second.Wait(20), 0);
-    EXPECT_NE(second.ErrorOutput().find("an idle watch already runs in this session"), std::string::npos)
-        << second.ErrorOutput();
-    EXPECT_TRUE(first.IsRunning()) << first.ErrorOutput();
+    char selection[64];
+    std::snprintf(selection, sizeof selection, "_ZELMORA_IDLE_WATCH_S0_%u", static_cast<unsigned>(getuid()));
+    const Atom mark = XInternAtom(X(), selection, False);
+    for (const bool withBus : {true, false}) {
+        auto environment = WatchEnvironment();
+        if (!withBus) {
+            environment["DBUS_SESSION_BUS_ADDRESS"] = "";
+            // (GIO would find a bus as "bus" in the runtime folder.)
+            const std::string runtime = m_folder / "no-bus";
+            std::filesystem::create_directory(runtime);
+            environment["XDG_RUNTIME_DIR"] = runtime;
+        }
+        auto held = [&] {
+            return withBus ? client.HasOwner("com.quillfen.Zelmora.IdleWatch") : XGetSelectionOwner(X(), mark) != None;
+        };
+        CProcess first(Saver({"--idle-watch", "10"}), environment);
+        const auto start = Clock::now();
+        while (!held() && SecondsSince(start) < 20) Pause(0.05);
+        ASSERT_TRUE(held()) << withBus << first.ErrorOutput();
+        // Named apart from the saver, so that `pkill -x zelmora` spares it, and
+        // a terminal closing (SIGHUP) does not end it.
+        std::string comm;
+        std::ifstream("/proc/" + std::to_string(first.Pid()) + "/comm") >> comm;
+        EXPECT_EQ(comm, "zelmora-idle");
+        first.Signal(SIGHUP);
+        CProcess second(Saver({"--idle-watch", "5"}), environment);
+        EXPECT_EQ(second.Wait(20), 0) << withBus;
+        EXPECT_NE(second.ErrorOutput().find("an idle watch already runs in this session"), std::string::npos)
+            << second.ErrorOutput();
+        EXPECT_TRUE(first.IsRunning()) << first.ErrorOutput();
+        first.Signal(SIGTERM);
+        EXPECT_EQ(first.Wait(20), 0) << first.ErrorOutput();
+        // Its mark goes with it.
+        const auto end = Clock::now();
+        while (held() && SecondsSince(end) < 10) Pause(0.05);
+        EXPECT_FALSE(held()) << withBus;
+    }
 }
 
 TEST_F(IdleWatch, AMissingOrBadIdleTimeIsAUsageError)
@@ -184,6 +214,40 @@ TEST_F(IdleWatch, OnGnomeTheIdleMonitorAndTheSessionsInhibitorsDecide)
     watch.Signal(SIGTERM);
     EXPECT_EQ(watch.Wait(20), 0) << watch.ErrorOutput();
     EXPECT_NE(watch.ErrorOutput().find("through GNOME's idle monitor"), std::string::npos) << watch.ErrorOutput();
+}
+
+// A Wayland compositor with ext-idle-notify-v1 (a stand-in): the watcher
+// asks for a notification of the idle time and runs the saver on "idled".
+// (The saver itself shows on the Xvfb.)
+TEST_F(IdleWatch, OnWaylandTheCompositorsIdleNotificationDecides)
+{
+    const std::string runtime = m_folder / "runtime";
+    std::filesystem::create_directory(runtime);
+    chmod(runtime.c_str(), 0700);
+    CIdleNotifyStandIn compositor(runtime);
+    auto environment = WatchEnvironment();
+    environment["XDG_RUNTIME_DIR"] = runtime;
+    environment["WAYLAND_DISPLAY"] = compositor.Socket();
+    environment["ZELMORA_HOST"] = "x11";
+    CProcess watch(Saver({"--idle-watch", ShortIdle, "-fps"}), environment);
+    const auto start = Clock::now();
+    while (compositor.Timeouts().empty() && SecondsSince(start) < 20) Pause(0.05);
+    ASSERT_EQ(compositor.Timeouts(), std::vector<unsigned>{3000}) << watch.ErrorOutput();
+    // The X server's idle time grows, but only the compositor decides.
+    EXPECT_FALSE(WaitForSaver(true, 2 * ShortIdleSeconds)) << watch.ErrorOutput();
+    compositor.SendIdled();
+    ASSERT_TRUE(WaitForSaver(true, 30)) << watch.ErrorOutput();
+    // A key ends the saver; the compositor tells of the input, and of the
+    // next idle time.
+    ASSERT_TRUE(XdoTool(m_x.Name(), {"key", "a"}));
+    ASSERT_TRUE(WaitForSaver(false, 10)) << watch.ErrorOutput();
+    compositor.SendResumed();
+    EXPECT_FALSE(WaitForSaver(true, 2 * ShortIdleSeconds)) << watch.ErrorOutput();
+    compositor.SendIdled();
+    EXPECT_TRUE(WaitForSaver(true, 30)) << watch.ErrorOutput();
+    watch.Signal(SIGTERM);
+    EXPECT_EQ(watch.Wait(20), 0) << watch.ErrorOutput();
+    EXPECT_NE(watch.ErrorOutput().find("ext-idle-notify-v1"), std::string::npos) << watch.ErrorOutput();
 }
 
 }  // namespace
