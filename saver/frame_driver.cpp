@@ -87,10 +87,12 @@ void FollowView(CSaverWindow& window)
 
 // A new layout from the window: its client rectangle and its monitors. The
 // renderer keeps the whole client area as its viewport between frames.
+// Each viewport is drawn at the scale of its monitor.
 void UpdateViewports(CSaverWindow& window)
 {
     const SViewportRect client = window.GetClientRect();
     ViewportLayout = MakeViewportLayout(client, window.GetMonitorRects());
+    AssignViewportScales(ViewportLayout, [&window](const SViewportRect& r) { return window.GetScaleAt(r); });
     if (g_Document) g_Document->Renderer.SetViewportRect(client);
     UpdateMonitorSystems();
 }
@@ -118,10 +120,11 @@ void DrawCurrentFrame()
 
 }  // namespace
 
-void DrawFrame(const SViewportRect& viewport)
+void DrawFrame(const SViewportRect& viewport, double scale)
 {
     if (!g_Document || !g_Settings) return;
     g_Document->Renderer.SetViewportRect(viewport);
+    g_Document->Renderer.SetPixelScale(scale);
     DrawCurrentFrame();
 }
 
@@ -135,6 +138,7 @@ void DrawViewports(const SViewportLayout& layout)
     const std::vector<SViewportDraw> plan = PlanViewportDraws(layout, MonitorsSetting());
     if (plan.size() == 1 && plan.front().Viewport == layout.Surface) {
         g_Document->Renderer.SetViewportRect(layout.Surface);
+        g_Document->Renderer.SetPixelScale(plan.front().Scale);
         DrawCurrentFrame();
         return;
     }
@@ -156,6 +160,7 @@ void DrawViewports(const SViewportLayout& layout)
             CSceneRenderer& renderer = g_Document->Renderer;
             const bool ownWhite = g_Document->EnvironmentSettings.ReverseBackground;
             renderer.SetViewportRect(draw.Viewport, layout.Surface, cleared && ownWhite == white);
+            renderer.SetPixelScale(draw.Scale);
             DrawCurrentFrame();
             // Between frames the renderer's viewport is the whole surface again.
             renderer.SetViewportRect(layout.Surface);
@@ -211,6 +216,7 @@ long ScreenSaverProc(CSaverWindow& window, ESaverMessage message)
         if (g_Document && g_Settings) g_Document->Renderer.DrawStatus = g_Settings->StatusLine == EStatusChoice::Shown;
         window.CreateRenderingContext();
         ViewportLayout = MakeViewportLayout(rect, monitors);
+        AssignViewportScales(ViewportLayout, [&window](const SViewportRect& r) { return window.GetScaleAt(r); });
         if (g_Document) g_Document->Renderer.SetViewportRect(rect);
         UpdateMonitorSystems();
         if (g_Settings) FramePacing.SetBatteryFrameRate(g_Settings->BatteryFrameRate);

@@ -14,7 +14,7 @@ enum class ESaverMessage {
     Create,   // the window exists: settings, context, viewport, timer
     Timer,    // one tick: RunFrame
     Size,     // the client area changed size: new viewports
-    DisplayChange,  // the monitors changed (one unplugged, a new resolution): new viewports
+    DisplayChange,  // the monitors changed (one unplugged, a new resolution, a new scale): new viewports
     // What can be seen changed (FramePacing): the timer runs while the
     // picture can be seen and stops while it cannot.
     ViewChange,
@@ -59,7 +59,8 @@ void RunFrame(CBufferSurface& surface);
 // ViewportLayout.
 STickPlan PlanTick();
 void AdvanceTick();
-void DrawFrame(const SViewportRect& viewport);
+// scale: the monitor's (saver/display_scale.h), 1 for a 96-DPI one.
+void DrawFrame(const SViewportRect& viewport, double scale = 1.0);
 // Draws the current state into each viewport of the layout, each framed as a
 // window of its own with the status text at its bottom-left; clears what lies
 // outside them to black. A layout without viewports draws into the

@@ -10,7 +10,9 @@
 // the pointer found under a surface that has just appeared).
 #pragma once
 
-// Pointer motion beyond this many pixels (|dx| + |dy|) ends the saver.
+// Pointer motion beyond this many logical pixels (|dx| + |dy|) ends the
+// saver: on a monitor of scale 2 (saver/display_scale.h) beyond 8 of its
+// pixels.
 inline constexpr int MotionTolerance = 4;
 
 enum class EInputEvent {
@@ -35,6 +37,9 @@ public:
     // without it the first position reported is the start.
     void SetPointerStart(int x, int y);
     bool HasPointerStart() const { return m_hasStart; }
+    // The scale of the monitor the pointer moves on (bounded to 0.5..8):
+    // positions come in its pixels.
+    void SetScale(double scale);
 
     // Whether the event ends the saver.
     bool Ends(const SInputEvent& event);
@@ -42,4 +47,5 @@ public:
 private:
     bool m_hasStart = false;
     int m_startX = 0, m_startY = 0;
+    double m_tolerance = MotionTolerance;  // in the positions' pixels
 };

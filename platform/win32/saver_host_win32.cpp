@@ -4,6 +4,8 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,10 +13,25 @@
 #include "platform/os/wide_text_win32.h"
 #include "platform/win32/wgl_context_win32.h"
 #include "platform/win32/monitors_win32.h"
+#include "saver/display_scale.h"
 #include "saver/frame_driver.h"
 #include "saver/system_source.h"
 
 namespace {
+
+// The scale of a monitor or window from its dots per inch, through the
+// override of ZELMORA_SCALE; nonsense is said once on standard error.
+CDisplayScales& Scales()
+{
+    static CDisplayScales scales(std::getenv("ZELMORA_SCALE"),
+                                 [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
+    return scales;
+}
+
+double ScaleOfDpi(unsigned dpi)
+{
+    return Scales().For(dpi == 0 ? 1.0 : dpi / 96.0);
+}
 
 // The saver window as the frame driver sees it: WGL on the window's own
 // device context (the class has CS_OWNDC).
@@ -44,6 +61,17 @@ public:
             r.bottom -= origin.y;
         }
         return rects;
+    }
+
+    // Full screen, the scale of the monitor that shows the rectangle; a
+    // preview takes its parent's (the Settings page's monitor).
+    double GetScaleAt(const SViewportRect& rect) override
+    {
+        if (!m_fullScreen) return ScaleOfDpi(WindowDpi(::GetParent(m_window) ? ::GetParent(m_window) : m_window));
+        POINT origin{0, 0};
+        ::ClientToScreen(m_window, &origin);
+        return ScaleOfDpi(MonitorDpiAt({rect.left + origin.x, rect.top + origin.y, rect.right + origin.x,
+                                        rect.bottom + origin.y}));
     }
 
     void CreateRenderingContext() override
@@ -112,6 +140,14 @@ std::vector<SViewportRect> CurrentDisplayLayout()
     return layout;
 }
 
+// Motion that ends the saver counts the logical pixels of the monitor under
+// the pointer.
+void FollowPointerScale()
+{
+    POINT p{};
+    if (::GetCursorPos(&p)) g_Host.Input.SetScale(ScaleOfDpi(MonitorDpiAtPoint(p.x, p.y)));
+}
+
 // A monitor added, removed or set to another resolution: the full-screen
 // window covers the new virtual screen (WM_SIZE follows) and every monitor
 // gets its viewport anew.
@@ -123,6 +159,7 @@ void FollowDisplayLayout(HWND window)
     const SViewportRect& screen = g_Host.Layout.front();
     ::SetWindowPos(window, HWND_TOPMOST, screen.left, screen.top, screen.right - screen.left,
                    screen.bottom - screen.top, SWP_NOACTIVATE);
+    FollowPointerScale();
     if (g_Host.SaverWindow) ScreenSaverProc(*g_Host.SaverWindow, ESaverMessage::DisplayChange);
 }
 
@@ -189,6 +226,7 @@ LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
             ::ShowCursor(FALSE);
             g_Host.Layout = CurrentDisplayLayout();
             g_Host.LayoutCheckedAt = ::GetTickCount64();
+            FollowPointerScale();
         }
         break;
     case WM_CLOSE:
@@ -211,7 +249,12 @@ LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         FollowDisplayLayout(window);
         return 0;
     case WM_DPICHANGED:
-        // The window keeps covering the screens whatever their scale.
+    case WM_DPICHANGED_AFTERPARENT:
+        // A monitor's scale changed (or the preview's parent moved to
+        // another): the window keeps covering the screens, and each viewport
+        // takes its monitor's new scale.
+        if (!g_Host.Preview) FollowPointerScale();
+        if (g_Host.SaverWindow) ScreenSaverProc(*g_Host.SaverWindow, ESaverMessage::DisplayChange);
         return 0;
     default:
         break;

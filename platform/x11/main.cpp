@@ -9,6 +9,7 @@
 #include "platform/fonts/font_glyphs.h"
 #include "platform/gl/allocator_tuning.h"
 #include "platform/gtk/configure_dialog_gtk.h"
+#include "platform/idle/idle_watch.h"
 #include "platform/wayland/wayland_host.h"
 #include "platform/posix/command_line.h"
 #include "platform/x11/saver_host.h"
@@ -30,8 +31,7 @@ int main(int argc, char** argv)
                   "asks for your login password.");
         return 0;
     case EHostMode::IdleWatch:
-        std::fputs("zelmora: --idle-watch is not available in this build yet\n", stderr);
-        return 2;
+        return RunIdleWatch(commandLine);
     case EHostMode::Configure: {
         CreateGlobals();
         const int status = RunConfigureDialog();

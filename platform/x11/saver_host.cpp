@@ -6,12 +6,14 @@
 #include "platform/gl/allocator_tuning.h"
 #include "platform/posix/ending_signals.h"
 #include "platform/gl/x11_window_context.h"
+#include "platform/x11/desktop_scale_x11.h"
 #include "platform/x11/monitors_x11.h"
 #include "platform/x11/view_watch_x11.h"
 #include "platform/x11/x11_input.h"
 #include "platform/x11/x11_raw_input.h"
 #include "platform/x11/x11_saver_window.h"
 #include "platform/x11/xwayland_check.h"
+#include "saver/display_scale.h"
 #include "saver/frame_driver.h"
 #include "saver/input_ending.h"
 #include "saver/saver_state.h"
@@ -70,6 +72,8 @@ private:
     void FollowMonitors();
     void RefreshMonitors();
     void OnMonitorChange();
+    void FollowDesktopScale();
+    void ReadDesktopScale();
     void HandleEvent(XEvent& event);
     bool IsEndingInput(XEvent& event, bool mayAsk);
     void FollowSize(int width, int height);
@@ -90,6 +94,8 @@ private:
     CX11RawInput m_rawInput;
     bool m_xwayland = false;
     CInputEndingRule m_endingRule;
+    CDisplayScales m_scales{std::getenv("ZELMORA_SCALE"),
+                            [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }};
     bool m_perMonitor = false;  // full screen or the root window: one viewport per monitor
     pid_t m_parent = 0;
     bool m_quit = false;
@@ -388,6 +394,19 @@ void CHost::OnMonitorChange()
     ScreenSaverProc(m_window, ESaverMessage::DisplayChange);
 }
 
+// The desktop's scale, now and whenever its resources change.
+void CHost::FollowDesktopScale()
+{
+    SelectDesktopScaleChanges(m_display);
+    ReadDesktopScale();
+}
+
+void CHost::ReadDesktopScale()
+{
+    m_window.Scale = m_scales.For(QueryDesktopScale(m_display));
+    m_endingRule.SetScale(m_window.Scale);
+}
+
 void CHost::FollowSize(int width, int height)
 {
     if (width == m_window.Width && height == m_window.Height) return;
@@ -421,6 +440,11 @@ void CHost::HandleEvent(XEvent& event)
     if (m_perMonitor && IsMonitorChange(m_display, event)) {
         OnMonitorChange();
         return;
+    }
+    if (IsDesktopScaleChange(m_display, event)) {
+        const double before = m_window.Scale;
+        ReadDesktopScale();
+        if (m_window.Scale != before) ScreenSaverProc(m_window, ESaverMessage::DisplayChange);
     }
     m_view.HandleEvent(event);
     switch (event.type) {
@@ -538,6 +562,7 @@ int CHost::Run()
     InstallEndingSignalHandlers();
     if (!OpenDisplay()) return 1;
     if (!SetUpWindow()) return m_otherSaverRaised ? 0 : 1;
+    FollowDesktopScale();
     // A wallpaper outlives the shell that started it; it ends on SIGTERM.
     if (m_commandLine.Mode == EHostMode::Wallpaper) m_parent = 0;
     if (m_handed && m_parent) prctl(PR_SET_PDEATHSIG, SIGTERM);

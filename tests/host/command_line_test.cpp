@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <regex>
+#include <sstream>
+
 #include "platform/posix/command_line.h"
 
 namespace {
@@ -167,6 +171,55 @@ TEST(CommandLineOptions, UsageErrorsSayWhat)
     EXPECT_EQ(c.Mode, EHostMode::Invalid);
     EXPECT_NE(c.Error.find("-bogus"), std::string::npos);
     EXPECT_NE(UsageText().find("usage: zelmora"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// Every zelmora command that the README gives, with its placeholders
+// filled in: in backticks, in quotes (idle daemons' configurations), and as
+// the first words of an indented line (cut where two blanks begin the
+// explanation).
+std::vector<std::string> ReadmeCommands()
+{
+    std::ifstream file(std::string(ZELMORA_SOURCE_DIR) + "/README.md");
+    std::stringstream text;
+    text << file.rdbuf();
+    const std::string readme = text.str();
+    std::vector<std::string> commands;
+    for (const std::regex& pattern : {std::regex("`(zelmora(?: [^`\n]*)?)`"), std::regex("'(zelmora [^'\n]*)'"),
+                                      std::regex("\n {4}(zelmora(?: [^ \n](?:[^ \n]| (?! ))*)?)")}) {
+        for (std::sregex_iterator it(readme.begin(), readme.end(), pattern), end; it != end; ++it)
+            commands.push_back((*it)[1]);
+    }
+    return commands;
+}
+
+TEST(CommandLineOptions, EveryCommandOfTheReadmeIsUnderstood)
+{
+    const std::vector<std::pair<std::string, std::string>> placeholders = {
+        {"MINUTES", "5"}, {"ID", "12345"}, {"DIR", "/tmp"}, {" &", ""}};
+    const std::vector<std::string> commands = ReadmeCommands();
+    EXPECT_GT(commands.size(), 20u);
+    int idleWatches = 0, wallpapers = 0;
+    for (std::string command : commands) {
+        if (command == "zelmora-idle" || command.rfind("zelmora-", 0) == 0) continue;  // the watcher's name
+        for (const auto& [placeholder, value] : placeholders)
+            for (std::size_t at; (at = command.find(placeholder)) != std::string::npos;)
+                command.replace(at, placeholder.size(), value);
+        std::istringstream words(command);
+        std::vector<std::string> arguments;
+        std::string word;
+        words >> word;  // zelmora
+        while (words >> word) arguments.push_back(word);
+        const SCommandLine c = ParseCommandLine(arguments);
+        EXPECT_NE(c.Mode, EHostMode::Invalid) << "'" << command << "': " << c.Error;
+        idleWatches += c.Mode == EHostMode::IdleWatch;
+        wallpapers += c.Mode == EHostMode::Wallpaper;
+    }
+    EXPECT_GT(idleWatches, 0);
+    EXPECT_GT(wallpapers, 0);
 }
 
 }  // namespace

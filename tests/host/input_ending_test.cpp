@@ -55,6 +55,28 @@ TEST(InputEndingRule, EndsOnPressesAndRealMotionOnly)
     }
 }
 
+// Motion counts logical pixels: on a monitor of scale 2 a move of 8 of its
+// pixels is 4 logical ones.
+TEST(InputEndingRule, MotionToleranceFollowsTheScale)
+{
+    const struct {
+        double Scale;
+        int Move;  // pixels along x
+        bool Ends;
+    } cases[] = {
+        {1.0, 4, false}, {1.0, 5, true},  {2.0, 6, false},  {2.0, 8, false}, {2.0, 9, true},
+        {1.5, 6, false}, {1.5, 7, true},  {0.5, 2, false},  {0.5, 3, true},  {100.0, 32, false},
+        {100.0, 33, true},  // bounded to 8
+    };
+    for (const auto& c : cases) {
+        CInputEndingRule rule;
+        rule.SetScale(c.Scale);
+        rule.SetPointerStart(500, 500);
+        EXPECT_EQ(rule.Ends({EInputEvent::PointerMoved, 500 + c.Move, 500}), c.Ends) << c.Scale << " " << c.Move;
+        EXPECT_TRUE(rule.Ends({EInputEvent::Key}));
+    }
+}
+
 struct SX11Case {
     const char* Name;
     XEvent Event;

@@ -2,6 +2,7 @@
 // frame driver drawing one state into every viewport.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -86,6 +87,16 @@ public:
 
     SViewportRect GetClientRect() override { return {0, 0, Width, Height}; }
     std::vector<SViewportRect> GetMonitorRects() override { return Monitors; }
+    // The scale of the monitor whose rectangle is asked for (Scales[i] for
+    // Monitors[i]), or WindowScale.
+    double GetScaleAt(const SViewportRect& rect) override
+    {
+        for (std::size_t i = 0; i < Monitors.size() && i < Scales.size(); ++i)
+            if (Monitors[i] == rect) return Scales[i];
+        return WindowScale;
+    }
+    std::vector<double> Scales;
+    double WindowScale = 1.0;
     void CreateRenderingContext() override
     {
         std::string error;
@@ -143,6 +154,22 @@ struct SPicture {
         cx = sx / n;
         cy = sy / n;
         return true;
+    }
+    // Rows (top and bottom, inclusive) of the bright, grey pixels in the
+    // rectangle: the status text's extent; false when there are none.
+    bool TextRows(const SViewportRect& r, int& top, int& bottom) const
+    {
+        top = r.bottom;
+        bottom = r.top - 1;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) {
+                const std::uint8_t* p = At(x, y);
+                if (p[0] > 128 && std::abs(p[0] - p[1]) < 8 && std::abs(p[1] - p[2]) < 8) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+            }
+        return bottom >= top;
     }
     // Pixels that differ from the other picture's by more than a rounding
     // (smooth lines are rasterised a little differently at other offsets).
@@ -251,6 +278,41 @@ INSTANTIATE_TEST_SUITE_P(Layouts, EveryMonitor, testing::Values(
     SMonitorCase{"Stacked", 160, 200, {{0, 0, 160, 90}, {16, 90, 144, 200}}},
     SMonitorCase{"Three", 300, 80, {{0, 0, 100, 80}, {100, 0, 200, 80}, {200, 0, 300, 80}}}),
     [](const testing::TestParamInfo<SMonitorCase>& info) { return std::string(info.param.Name); });
+
+// Each monitor draws at its own scale, and follows a change of it.
+TEST_F(Viewports, EachMonitorsStatusTextAtItsOwnScale)
+{
+    const std::vector<SViewportRect> monitors{{0, 0, 320, 200}, {320, 0, 640, 200}};
+    Start(640, 200, monitors);
+    m_surface->Scales = {1.0, 2.0};
+    ScreenSaverProc(*m_surface, ESaverMessage::DisplayChange);
+    ScreenSaverProc(*m_surface, ESaverMessage::Timer);
+    SPicture frame = SPicture::Read(640, 200);
+    int heights[2] = {0, 0};
+    for (int i = 0; i < 2; ++i) {
+        // The two status lines in the bottom half, left of the sun.
+        int top = 0, bottom = 0;
+        ASSERT_TRUE(frame.TextRows({monitors[i].left, 100, monitors[i].left + 150, 200}, top, bottom)) << i;
+        heights[i] = bottom - top + 1;
+        // The lower line's baseline 10 logical pixels above the bottom edge
+        // (a descender may reach below it).
+        EXPECT_NEAR(bottom, 199 - 10 * (i + 1), 4) << i;
+    }
+    // Two lines 20 logical pixels apart with their descenders: about 31
+    // pixels at scale 1, twice that at 2.
+    EXPECT_NEAR(heights[1], 2.0 * heights[0], 0.2 * heights[0]) << heights[0] << " " << heights[1];
+
+    // The monitors swap their scales.
+    m_surface->Scales = {2.0, 1.0};
+    ScreenSaverProc(*m_surface, ESaverMessage::DisplayChange);
+    ScreenSaverProc(*m_surface, ESaverMessage::Timer);
+    frame = SPicture::Read(640, 200);
+    int top = 0, bottom = 0;
+    ASSERT_TRUE(frame.TextRows({0, 100, 150, 200}, top, bottom));
+    EXPECT_EQ(bottom - top + 1, heights[1]);
+    ASSERT_TRUE(frame.TextRows({320, 100, 470, 200}, top, bottom));
+    EXPECT_EQ(bottom - top + 1, heights[0]);
+}
 
 TEST_F(Viewports, OutsideEveryMonitorStaysBlackOnAWhiteBackground)
 {
