@@ -33,16 +33,31 @@ std::size_t SettingTextLength(const std::string& text)
     return characters;
 }
 
+std::optional<std::string> SettingText(const std::string& name, const SStoreValue& value)
+{
+    if (value.Type == EStoreValueType::String) {
+        // The text and its terminating zero must fit the buffer.
+        if (SettingTextLength(value.Data) + 1 > SettingBufferBytes) return std::nullopt;
+        // A string value ends at its first zero byte.
+        return value.Data.substr(0, value.Data.find('\0'));
+    }
+    if (value.Type == EStoreValueType::Dword && value.Data.size() == 4) {
+        std::uint32_t n = 0;
+        for (int i = 3; i >= 0; --i) n = (n << 8) | static_cast<unsigned char>(value.Data[static_cast<std::size_t>(i)]);
+        // Only where a number means something: a switch is on when it is
+        // not 0, a count is the signed 32-bit number.
+        if (name == "DownloadFromWeb") return std::string(n != 0 ? "true" : "false");
+        if (name == "NumStepsPerFile") return std::to_string(static_cast<std::int32_t>(n));
+    }
+    return std::nullopt;
+}
+
 bool ReadSetting(const std::string& name, std::string& text)
 {
     SStoreValue value;
-    if (!OpenStore().ReadValue(SaverSettingsKey, name, value)) return false;
-    if (value.Type != EStoreValueType::String) return false;
-    // The text and its terminating zero must fit the buffer.
-    // The text and its terminating zero must fit the buffer.
-    if (SettingTextLength(value.Data) + 1 > SettingBufferBytes) return false;
-    // A string value ends at its first zero byte.
-    text = value.Data.substr(0, value.Data.find('\0'));
+    const auto usable = [&name](const SStoreValue& v) { return SettingText(name, v).has_value(); };
+    if (!OpenStore().ReadUsableValue(SaverSettingsKey, name, usable, value)) return false;
+    text = *SettingText(name, value);
     return true;
 }
 

@@ -52,8 +52,16 @@ public:
 // The process's settings: created at start, destroyed by ReleaseGlobals.
 extern CSaverSettings* g_Settings;
 
-// True and the text when the value exists as a string that fits the read
-// buffer; false otherwise, leaving text unchanged.
+// The text a stored value gives the setting of that name, or nothing when it
+// cannot be read: a string that fits the read buffer; a 32-bit number for
+// "DownloadFromWeb" (not 0: "true", 0: "false") and "NumStepsPerFile" (the
+// signed number in decimal); any other type or setting, nothing.
+struct SStoreValue;
+std::optional<std::string> SettingText(const std::string& name, const SStoreValue& value);
+
+// True and the text when the value can be read (SettingText); false
+// otherwise, leaving text unchanged. On Windows a user's value that cannot
+// be read lets the machine's apply.
 bool ReadSetting(const std::string& name, std::string& text);
 
 // True when the value was stored as a string.

@@ -266,11 +266,37 @@ std::string ArchiveFileName(std::int32_t daysBack)
     return name;
 }
 
+namespace {
+
+// Moves the systems an earlier version cached in the folder from into the
+// folder to, once: each file that to lacks is copied there whole and then
+// removed; one that to holds already is removed; one that cannot be read or
+// copied (or is larger than any download may be) stays where it is. The
+// emptied folder goes too.
+void MoveFormerCache(const std::string& from, const std::string& to)
+{
+    if (from == to || !FolderExists(from)) return;
+    for (const std::string& path : FindFiles(from + "*.zlm")) {
+        const std::string target = to + path.substr(from.size());
+        if (!FileExists(target)) {
+            std::string text;
+            if (!ReadWholeFile(path, text, g_ArchiveHttpOptions.MaxBodyBytes) || !WriteFileAtomically(target, text))
+                continue;
+        }
+        RemoveFile(path);
+    }
+    RemoveEmptyFolder(from);
+}
+
+}  // namespace
+
 std::string GetCacheFolder()
 {
     if (CacheFolderPath.empty()) {
-        CacheFolderPath = ApplicationDataFolder() + PathSeparator + "Zelmora" + PathSeparator;
+        CacheFolderPath = CacheBaseFolder() + PathSeparator + "Zelmora" + PathSeparator;
         CreateFolder(CacheFolderPath.substr(0, CacheFolderPath.size() - 1));  // a failure shows later
+        const std::string former = FormerCacheBaseFolder();
+        if (!former.empty()) MoveFormerCache(former + PathSeparator + "Zelmora" + PathSeparator, CacheFolderPath);
     }
     return CacheFolderPath;
 }

@@ -49,8 +49,10 @@ std::int32_t PlayOrderLength();
 // the time lies before 1970.
 std::string ArchiveFileName(std::int32_t daysBack);
 
-// The cache folder of the daily archive (the application-data folder +
-// "/Zelmora/", "\\Zelmora\\" on Windows), computed and created on the first call.
+// The cache folder of the daily archive (CacheBaseFolder() + "/Zelmora/",
+// "\\Zelmora\\" on Windows), computed and created on the first call, which
+// also moves into it what an earlier version cached under
+// FormerCacheBaseFolder().
 std::string GetCacheFolder();
 
 // The URL of an archive file on a server given as "http://host[:port]",

@@ -7,6 +7,10 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/scrnsaver.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+
 namespace {
 
 class CX11IdleSource : public CIdleSource {
@@ -15,10 +19,12 @@ public:
     ~CX11IdleSource() override
     {
         if (m_info) XFree(m_info);
+        if (m_mark) XDestroyWindow(m_display, m_mark);
         XCloseDisplay(m_display);
     }
     const char* Name() const override { return "the X server's MIT-SCREEN-SAVER extension"; }
     bool Alive() const override { return m_alive; }
+    bool ClaimSession() override;
 
     std::optional<long long> IdleMs() override
     {
@@ -31,9 +37,28 @@ public:
 
 private:
     Display* m_display;
+    Window m_mark = 0;
     XScreenSaverInfo* m_info;
     bool m_alive = true;
 };
+
+// The server drops a selection when its owner's connection ends, so a
+// watcher that crashed leaves nothing held.
+bool CX11IdleSource::ClaimSession()
+{
+    char name[64];
+    std::snprintf(name, sizeof name, "_ZELMORA_IDLE_WATCH_S%d_%u", DefaultScreen(m_display),
+                  static_cast<unsigned>(getuid()));
+    const Atom selection = XInternAtom(m_display, name, False);
+    m_mark = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 0, 0, 1, 1, 0, 0, 0);
+    // Looking and taking under one grab: two watchers started together cannot both win.
+    XGrabServer(m_display);
+    const Window owner = XGetSelectionOwner(m_display, selection);
+    if (owner == None) XSetSelectionOwner(m_display, selection, m_mark, CurrentTime);
+    XUngrabServer(m_display);
+    XSync(m_display, False);
+    return owner == None;
+}
 
 }  // namespace
 
@@ -42,7 +67,8 @@ std::unique_ptr<CIdleSource> OpenX11IdleSource(const std::string& displayName, s
     const char* name = displayName.empty() ? nullptr : displayName.c_str();
     Display* display = XOpenDisplay(name);
     if (!display) {
-        why += std::string("no X display ") + XDisplayName(name) + "; ";
+        const std::string shown = XDisplayName(name);
+        why += shown.empty() ? std::string("no X display (DISPLAY is not set); ") : "no X display " + shown + "; ";
         return nullptr;
     }
     int event = 0, error = 0;

@@ -25,6 +25,9 @@ public:
     virtual std::optional<long long> IdleMs() = 0;
     // False once the source is gone (the compositor or X server ended).
     virtual bool Alive() const = 0;
+    // Without a session bus: marks this watcher as the session's where the
+    // source can (an X selection); false when another watcher holds the mark.
+    virtual bool ClaimSession() { return true; }
 };
 
 // The first source that this session offers, or null with the reasons in

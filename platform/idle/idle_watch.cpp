@@ -21,6 +21,8 @@
 
 namespace {
 
+constexpr const char* AlreadyRunning = "zelmora: an idle watch already runs in this session; this one ends\n";
+
 // The program that runs now: after an upgrade replaced its file, the new one.
 std::string ProgramPath()
 {
@@ -194,11 +196,10 @@ int CIdleWatch::Run()
     GError* error = nullptr;
     m_bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
     if (!m_bus) {
-        std::fprintf(stderr, "zelmora: no session bus (%s): no second watcher is noticed and no program can "
-                             "inhibit the saver\n", error->message);
+        std::fprintf(stderr, "zelmora: no session bus (%s): no program can inhibit the saver\n", error->message);
         g_error_free(error);
     } else if (!TakeBusName(m_bus, IdleWatchBusName)) {
-        std::fprintf(stderr, "zelmora: an idle watch already runs in this session; this one ends\n");
+        std::fputs(AlreadyRunning, stderr);
         return 0;
     }
 
@@ -210,6 +211,10 @@ int CIdleWatch::Run()
         if (why.size() >= 2) why.resize(why.size() - 2);
         std::fprintf(stderr, "zelmora: cannot learn when this session is idle: %s\n", why.c_str());
         return 1;
+    }
+    if (!m_bus && !m_source->ClaimSession()) {
+        std::fputs(AlreadyRunning, stderr);
+        return 0;
     }
     m_service.Start(m_bus);
     if (m_commandLine.ShowFps)

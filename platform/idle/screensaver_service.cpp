@@ -111,11 +111,10 @@ void CScreenSaverService::OnCall(const char* sender, const char* method, void* p
                                                        "too many inhibitors");
             return;
         }
-        const gchar *application = nullptr, *reason = nullptr;
-        g_variant_get(parameters, "(&s&s)", &application, &reason);
         while (m_nextCookie == 0 || m_inhibitors.count(m_nextCookie)) ++m_nextCookie;
         const std::uint32_t cookie = m_nextCookie++;
-        m_inhibitors[cookie] = {sender ? sender : "", application, reason};
+        // The application's name and reason are not kept: only who holds it.
+        m_inhibitors[cookie] = {sender ? sender : ""};
         g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", cookie));
     } else if (name == "UnInhibit") {
         guint cookie = 0;

@@ -43,7 +43,7 @@ public:
 
 private:
     struct SInhibitor {
-        std::string Sender, Application, Reason;
+        std::string Sender;  // the unique bus name of the program that holds it
     };
     void Drop(std::map<std::uint32_t, SInhibitor>::iterator it);
 

@@ -6,6 +6,7 @@
 #include <shlobj.h>
 
 #include "platform/os/wide_text_win32.h"
+#include "platform/win32/drawing_problem_win32.h"
 #include "saver/configure_dialog.h"
 
 namespace {
@@ -144,6 +145,10 @@ INT_PTR CALLBACK ScreenSaverConfigureDialog(HWND dialog, UINT message, WPARAM wP
     switch (message) {
     case WM_INITDIALOG:
         CentreDialog(dialog);
+        if (const std::optional<std::string> problem = LastDrawingProblem()) {
+            ::SetDlgItemTextW(dialog, DrawingProblemTextId, WideFromUtf8(*problem).c_str());
+            ::ShowWindow(::GetDlgItem(dialog, DrawingProblemTextId), SW_SHOW);
+        }
         return ScreenSaverConfigureDialog(controls, EDialogMessage::InitDialog) ? TRUE : FALSE;
     case WM_COMMAND:
         return ScreenSaverConfigureDialog(controls, EDialogMessage::Command, LOWORD(wParam), Notification(wParam))

@@ -10,9 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/os/wide_text_win32.h"
 #include "platform/win32/wgl_context_win32.h"
+#include "platform/win32/drawing_problem_win32.h"
 #include "platform/win32/monitors_win32.h"
+#include "platform/win32/periodic_check_win32.h"
 #include "saver/display_scale.h"
 #include "saver/frame_driver.h"
 #include "saver/system_source.h"
@@ -105,6 +106,8 @@ private:
     std::string m_error;
 };
 
+constexpr ULONGLONG LayoutCheckMilliseconds = 1000;
+
 // The host's state: one saver window per process.
 struct SHostState {
     bool Preview = false;
@@ -114,7 +117,7 @@ struct SHostState {
     bool Closing = false;     // WM_CLOSE is on its way: ticks are no longer passed on
     CEndingInput Input;
     std::vector<SViewportRect> Layout;  // full screen: the virtual screen, then the monitors, as last followed
-    ULONGLONG LayoutCheckedAt = 0;
+    CPeriodicCheck LayoutCheck{LayoutCheckMilliseconds};
     std::unique_ptr<CWin32SaverWindow> SaverWindow;
 };
 SHostState g_Host;
@@ -127,8 +130,6 @@ RECT VirtualScreen()
     const int y = ::GetSystemMetrics(SM_YVIRTUALSCREEN);
     return RECT{x, y, x + ::GetSystemMetrics(SM_CXVIRTUALSCREEN), y + ::GetSystemMetrics(SM_CYVIRTUALSCREEN)};
 }
-
-constexpr ULONGLONG LayoutCheckMilliseconds = 1000;
 
 // The virtual screen's rectangle, then every monitor's.
 std::vector<SViewportRect> CurrentDisplayLayout()
@@ -153,7 +154,7 @@ void FollowPointerScale()
 // gets its viewport anew.
 void FollowDisplayLayout(HWND window)
 {
-    g_Host.LayoutCheckedAt = ::GetTickCount64();
+    g_Host.LayoutCheck.Restart(::GetTickCount64());
     if (g_Host.Preview) return;
     g_Host.Layout = CurrentDisplayLayout();
     const SViewportRect& screen = g_Host.Layout.front();
@@ -225,7 +226,7 @@ LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         if (!g_Host.Preview) {
             ::ShowCursor(FALSE);
             g_Host.Layout = CurrentDisplayLayout();
-            g_Host.LayoutCheckedAt = ::GetTickCount64();
+            g_Host.LayoutCheck.Restart(::GetTickCount64());
             FollowPointerScale();
         }
         break;
@@ -292,16 +293,6 @@ void MatchDpiAwarenessOf(HWND parent)
     if (DPI_AWARENESS_CONTEXT context = get(parent)) set(context);
 }
 
-// Says why the saver cannot draw, where someone can read it.
-void ReportNoContext(const std::string& why)
-{
-    const std::wstring text = WideFromUtf8(
-        "Zelmora cannot draw on this display: " + why +
-        ".\n\nIt needs OpenGL with a double-buffered RGBA pixel format that draws to a window. Installing the "
-        "graphics driver of the display adapter usually provides one.");
-    ::MessageBoxW(nullptr, text.c_str(), L"Zelmora", MB_ICONERROR | MB_OK | MB_TOPMOST);
-}
-
 }  // namespace
 
 LRESULT WINAPI ScreenSaverProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -315,8 +306,7 @@ LRESULT WINAPI ScreenSaverProc(HWND window, UINT message, WPARAM wParam, LPARAM 
         // Not every system tells every window of a new layout (Wine sends
         // no WM_DISPLAYCHANGE when the X server's monitors change): full
         // screen, the host looks for itself once a second.
-        if (!g_Host.Preview && ::GetTickCount64() - g_Host.LayoutCheckedAt >= LayoutCheckMilliseconds &&
-            CurrentDisplayLayout() != g_Host.Layout)
+        if (!g_Host.Preview && g_Host.LayoutCheck.Due(::GetTickCount64()) && CurrentDisplayLayout() != g_Host.Layout)
             FollowDisplayLayout(window);
         return 0;
     case WM_SIZE:
@@ -382,14 +372,17 @@ int RunScreenSaver(HINSTANCE instance, const SScreenSaverCommandLine& commandLin
         if (window) ::SetForegroundWindow(window);
     }
     if (!window) return 1;
-    if (!g_Host.SaverWindow || !g_Host.SaverWindow->HasContext()) {
-        // No pixel format fits: a clear message rather than a black screen.
-        const std::string why = g_Host.SaverWindow ? g_Host.SaverWindow->ContextError() : "no window";
-        g_Host.Closing = true;
-        ::DestroyWindow(window);
-        if (!g_Host.Preview) ReportNoContext(why);
-        g_Host.SaverWindow.reset();
-        return 1;
+    // No pixel format fits: the window stays, black, and ends on input like
+    // any saver's (a person may not be there to read a message, and the
+    // desktop must stay covered); why goes where the configure dialog shows
+    // it.
+    const bool drawing = g_Host.SaverWindow && g_Host.SaverWindow->HasContext();
+    if (drawing) {
+        ClearDrawingProblem();
+    } else {
+        RecordDrawingProblem(g_Host.SaverWindow ? g_Host.SaverWindow->ContextError() : "no window");
+        ::KillTimer(window, 1);  // nothing to draw with
+        ::InvalidateRect(window, nullptr, TRUE);
     }
 
     // Downloads inside a tick stop at once on the input that ends the saver.
@@ -402,5 +395,5 @@ int RunScreenSaver(HINSTANCE instance, const SScreenSaverCommandLine& commandLin
     g_ArchiveHttpOptions.ShouldAbort = nullptr;
     g_Host.SaverWindow.reset();
     if (g_Host.ParentProcess) ::CloseHandle(g_Host.ParentProcess);
-    return 0;
+    return drawing ? 0 : 1;
 }

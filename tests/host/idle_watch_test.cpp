@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <unistd.h>
 #include <filesystem>
 #include <sys/stat.h>
 #include <fstream>
@@ -82,15 +84,16 @@ constexpr double ShortIdleSeconds = 3.0;
 
 TEST_F(IdleWatch, OnX11TheSaverComesAfterTheIdleTimeGoesOnAKeyAndComesAgain)
 {
-    ASSERT_TRUE(XdoTool(m_x.Name(), {"mousemove", "100", "100"}));
+    // (The times are taken before the input, which is thus no later.)
     const auto lastInput = Clock::now();
+    ASSERT_TRUE(XdoTool(m_x.Name(), {"mousemove", "100", "100"}));
     CProcess watch(Saver({"--idle-watch", ShortIdle}), WatchEnvironment());
     ASSERT_TRUE(WaitForSaver(true, 30)) << watch.ErrorOutput();
     EXPECT_GE(SecondsSince(lastInput), ShortIdleSeconds - 0.1);
     ASSERT_TRUE(WaitForPixels(X(), FindWindowNamed(X(), "Screen Saver"), 0, 0, 320, 240, 200, 20));
 
-    ASSERT_TRUE(XdoTool(m_x.Name(), {"key", "a"}));
     const auto key = Clock::now();
+    ASSERT_TRUE(XdoTool(m_x.Name(), {"key", "a"}));
     ASSERT_TRUE(WaitForSaver(false, 10)) << watch.ErrorOutput();
     ASSERT_TRUE(WaitForSaver(true, 30)) << watch.ErrorOutput();
     EXPECT_GE(SecondsSince(key), ShortIdleSeconds - 0.1);
@@ -126,29 +129,54 @@ TEST_F(IdleWatch, AnInhibitorHeldOverTheBusKeepsTheSaverAway)
     // loses all of its own, and the idle time counts from there.
     ASSERT_TRUE(holder->UnInhibit(cookie));
     EXPECT_FALSE(WaitForSaver(true, 1.5 * ShortIdleSeconds));
-    holder.reset();
     const auto released = Clock::now();
+    holder.reset();
     EXPECT_TRUE(WaitForSaver(true, 30)) << watch.ErrorOutput();
     EXPECT_GE(SecondsSince(released), ShortIdleSeconds - 0.1);
 }
 
+// In a session with a bus the watcher holds a bus name; without one, on X11,
+// a selection of the display.
 TEST_F(IdleWatch, ASecondWatcherSaysSoAndEnds)
 {
-    CProcess first(Saver({"--idle-watch", "10"}), WatchEnvironment());
     CBusClient client(m_bus.Address());
-    const auto start = Clock::now();
-    while (!client.HasOwner("com.quillfen.Zelmora.IdleWatch") && SecondsSince(start) < 20) Pause(0.05);
-    // Named apart from the saver, so that `pkill -x zelmora` spares it, and
-    // a terminal closing (SIGHUP) does not end it.
-    std::string comm;
-    std::ifstream("/proc/" + std::to_string(first.Pid()) + "/comm") >> comm;
-    EXPECT_EQ(comm, "zelmora-idle");
-    first.Signal(SIGHUP);
-    CProcess second(Saver({"--idle-watch", "5"}), WatchEnvironment());
-    EXPECT_EQ(second.Wait(20), 0);
-    EXPECT_NE(second.ErrorOutput().find("an idle watch already runs in this session"), std::string::npos)
-        << second.ErrorOutput();
-    EXPECT_TRUE(first.IsRunning()) << first.ErrorOutput();
+    char selection[64];
+    std::snprintf(selection, sizeof selection, "_ZELMORA_IDLE_WATCH_S0_%u", static_cast<unsigned>(getuid()));
+    const Atom mark = XInternAtom(X(), selection, False);
+    for (const bool withBus : {true, false}) {
+        auto environment = WatchEnvironment();
+        if (!withBus) {
+            environment["DBUS_SESSION_BUS_ADDRESS"] = "";
+            // (GIO would find a bus as "bus" in the runtime folder.)
+            const std::string runtime = m_folder / "no-bus";
+            std::filesystem::create_directory(runtime);
+            environment["XDG_RUNTIME_DIR"] = runtime;
+        }
+        auto held = [&] {
+            return withBus ? client.HasOwner("com.quillfen.Zelmora.IdleWatch") : XGetSelectionOwner(X(), mark) != None;
+        };
+        CProcess first(Saver({"--idle-watch", "10"}), environment);
+        const auto start = Clock::now();
+        while (!held() && SecondsSince(start) < 20) Pause(0.05);
+        ASSERT_TRUE(held()) << withBus << first.ErrorOutput();
+        // Named apart from the saver, so that `pkill -x zelmora` spares it, and
+        // a terminal closing (SIGHUP) does not end it.
+        std::string comm;
+        std::ifstream("/proc/" + std::to_string(first.Pid()) + "/comm") >> comm;
+        EXPECT_EQ(comm, "zelmora-idle");
+        first.Signal(SIGHUP);
+        CProcess second(Saver({"--idle-watch", "5"}), environment);
+        EXPECT_EQ(second.Wait(20), 0) << withBus;
+        EXPECT_NE(second.ErrorOutput().find("an idle watch already runs in this session"), std::string::npos)
+            << second.ErrorOutput();
+        EXPECT_TRUE(first.IsRunning()) << first.ErrorOutput();
+        first.Signal(SIGTERM);
+        EXPECT_EQ(first.Wait(20), 0) << first.ErrorOutput();
+        // Its mark goes with it.
+        const auto end = Clock::now();
+        while (held() && SecondsSince(end) < 10) Pause(0.05);
+        EXPECT_FALSE(held()) << withBus;
+    }
 }
 
 TEST_F(IdleWatch, AMissingOrBadIdleTimeIsAUsageError)
@@ -161,6 +189,18 @@ TEST_F(IdleWatch, AMissingOrBadIdleTimeIsAUsageError)
         EXPECT_EQ(watch.Wait(10), 2);
         EXPECT_NE(watch.ErrorOutput().find("--idle-watch needs MINUTES"), std::string::npos) << watch.ErrorOutput();
     }
+}
+
+TEST_F(IdleWatch, WithNoWayToLearnTheIdleTimeItSaysWhyAndEnds)
+{
+    auto environment = WatchEnvironment();
+    environment["DISPLAY"] = "";
+    CProcess watch(Saver({"--idle-watch", "5"}), environment);
+    EXPECT_EQ(watch.Wait(20), 1);
+    EXPECT_NE(watch.ErrorOutput().find("cannot learn when this session is idle: no GNOME idle monitor on the session "
+                                       "bus; no Wayland display; no X display (DISPLAY is not set)"),
+              std::string::npos)
+        << watch.ErrorOutput();
 }
 
 // GNOME: mutter's idle monitor and the session manager's inhibitors, here a

@@ -87,15 +87,42 @@ INSTANTIATE_TEST_SUITE_P(Cases, NumStepsPerFileText, testing::Values(
     SStepsCase{"-2147483648", -2147483647 - 1}, SStepsCase{"-99999999999", -2147483647 - 1},
     SStepsCase{"1.5e3", 1}));
 
-TEST_F(SaverSettings, ValuesOfAnotherTypeCountAsMissing)
+// A 32-bit number (the registry's REG_DWORD, as deployment tools write
+// switches and counts) is read where the setting's meaning allows one; any
+// other type counts as missing.
+TEST_F(SaverSettings, NumbersAreReadWhereTheirMeaningAllows)
 {
-    Store("NumStepsPerFile", EStoreValueType::Dword, std::string("\x64\0\0\0", 4));
-    Store("DownloadFromWeb", EStoreValueType::Binary, "false");
-    Store("Directory", EStoreValueType::Binary, "/x/");
-    LoadSaverSettings();
-    EXPECT_EQ(g_Settings->NumStepsPerFile, 5000);
-    EXPECT_TRUE(g_Settings->DownloadFromWeb);
-    EXPECT_EQ(g_Settings->Directory, "");
+    const std::string hundred("\x64\0\0\0", 4);
+    const std::string zero("\0\0\0\0", 4);
+    const std::string minusTwo("\xfe\xff\xff\xff", 4);
+    struct SCase {
+        const char* Name;
+        EStoreValueType Type;
+        std::string Data;
+        bool Download;
+        const char* Directory;
+        std::int32_t Steps;
+    };
+    const SCase cases[] = {
+        {"NumStepsPerFile", EStoreValueType::Dword, hundred, true, "", 100},
+        {"NumStepsPerFile", EStoreValueType::Dword, minusTwo, true, "", -2},
+        {"NumStepsPerFile", EStoreValueType::Binary, hundred, true, "", 5000},
+        {"DownloadFromWeb", EStoreValueType::Dword, zero, false, "", 5000},
+        {"DownloadFromWeb", EStoreValueType::Dword, hundred, true, "", 5000},
+        {"DownloadFromWeb", EStoreValueType::Binary, "false", true, "", 5000},
+        {"Directory", EStoreValueType::Dword, hundred, true, "", 5000},  // a number is no folder
+        {"Directory", EStoreValueType::Binary, "/x/", true, "", 5000},
+    };
+    for (const SCase& c : cases) {
+        Store("DownloadFromWeb", EStoreValueType::String, "true");
+        Store("Directory", EStoreValueType::String, "");
+        Store("NumStepsPerFile", EStoreValueType::String, "5000");
+        Store(c.Name, c.Type, c.Data);
+        LoadSaverSettings();
+        EXPECT_EQ(g_Settings->DownloadFromWeb, c.Download) << c.Name << " " << c.Data.size();
+        EXPECT_EQ(g_Settings->Directory, c.Directory) << c.Name;
+        EXPECT_EQ(g_Settings->NumStepsPerFile, c.Steps) << c.Name << " " << c.Data.size();
+    }
 }
 
 TEST_F(SaverSettings, DirectoryMustFitTheReadBuffer)

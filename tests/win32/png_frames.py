@@ -2,15 +2,17 @@
 """Compares the PNG and animated PNG pictures of two zlm builds.
 
     png_frames.py still A.png B.png
+    png_frames.py still-rgba A.png B.png  (alpha too must match within the tolerance)
     png_frames.py animation A.png B.png FRAMES DELAY_MS
     png_frames.py count A.png B.png     (prints how many pixels differ at all)
 
 A and B must be PNG files of the same size whose colours (every frame of an
 animation, composed as a viewer shows it) match within a small tolerance:
 at most TOLERANCE_SHARE of the pixels may differ by more than CHANNEL_SLACK in
-red, green or blue. Alpha is reported, not compared: the Linux zlm's EGL
-surface has an alpha channel that blending leaves below 255 on lines, while
-the Windows pixel format has none. For animations both must announce FRAMES frames that loop for
+red, green or blue. Alpha is reported, and compared only by still-rgba: the
+Linux zlm's EGL surface has an alpha channel that blending leaves below 255
+on lines, as zlm.exe's framebuffer object has, while a window's pixel
+format has none. For animations both must announce FRAMES frames that loop for
 ever (acTL), each shown DELAY_MS milliseconds. Prints what it measured;
 exits 0 when everything matches, 1 otherwise.
 """
@@ -171,6 +173,8 @@ def main():
         print("frame %d: %d of %d pixels differ (%.3f%%), %d lit, %d differ in alpha" %
               (index, count, wa * ha, 100 * share, lit, differing(a, b, (3,))))
         if share > TOLERANCE_SHARE or lit == 0:
+            ok = False
+        if mode == "still-rgba" and differing(a, b, range(4)) / float(wa * ha) > TOLERANCE_SHARE:
             ok = False
     return 0 if ok else 1
 
