@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "render/pixel_size.h"
 #include "render/windows1252.h"
 #include "saver/frame_driver.h"
 #include "saver/saver_settings.h"
@@ -172,7 +173,10 @@ void CViewer::Load(const char* why, bool afterSave)
 void CViewer::DrawCheckText()
 {
     CEnvironmentRenderer& environment = g_Document->Renderer.Environment;
+    const double scale = ViewportLayout.ScaleOf(0);
+    environment.SetPixelScale(scale);
     environment.MakeFonts();
+    const int lineHeight = ScaledPixels(TextLineHeight, scale);
     const SViewportRect client = m_window->GetClientRect();
     const int w = client.right - client.left, h = client.bottom - client.top;
     glPushAttrib(GL_ALL_ATTRIB_BITS);
@@ -192,10 +196,10 @@ void CViewer::DrawCheckText()
     glColor3f(1.0f, 0.85f, 0.6f);
     if (environment.StatusFontBase != -1) {
         std::istringstream lines("zlm view: not played; waiting for the file to be saved again\n\n" + m_checkText);
-        int y = h - 2 * TextLineHeight;
-        for (std::string line; y > 0 && std::getline(lines, line); y -= TextLineHeight) {
+        int y = h - 2 * lineHeight;
+        for (std::string line; y > 0 && std::getline(lines, line); y -= lineHeight) {
             const std::string bytes = TextForBitmapFont(line);
-            glRasterPos2i(10, y);
+            glRasterPos2i(ScaledPixels(10, scale), y);
             environment.DrawText(environment.StatusFontBase, bytes);
         }
     }
