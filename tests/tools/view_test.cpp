@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -160,6 +161,24 @@ TEST_F(ZlmView, RestartsWhenTheFileIsSavedInPlaceOrByRename)
 
     Key("q", true);
     EXPECT_EQ(m_view->Wait(Patience), 0) << m_view->ErrorOutput();
+}
+
+// The saver's stored order and status line are not the view's: it never
+// records its file as the saver's last system, and draws its status line.
+TEST_F(ZlmView, KeepsTheSaversOrderAndStatusSettingsToTheSaver)
+{
+    m_folder.WriteFile("settings", "; Zelmora settings store 1\n[Software\\Quillfen\\Zelmora\\ScreenSaver\\]\n"
+                                   "\"Order\"=sz:\"continue\"\n\"StatusLine\"=sz:\"hidden\"\n\"LastSystem\"=sz:\"kept.zlm\"\n");
+    m_folder.WriteFile("v.zlm", System(false));
+    Start("v.zlm");
+    ASSERT_TRUE(Told("zlm view: playing " + m_folder / "v.zlm")) << m_view->ErrorOutput();
+    // The status line at the bottom-left.
+    EXPECT_TRUE(WaitFor([&] { return CountLitPixels(m_xvfb.Connection(), m_window, 0, Height - 14, 200, 14) > 20; }));
+    Key("q", true);
+    EXPECT_EQ(m_view->Wait(Patience), 0) << m_view->ErrorOutput();
+    std::ifstream in(m_folder / "settings");
+    const std::string stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(stored.find("\"LastSystem\"=sz:\"kept.zlm\""), std::string::npos) << stored;
 }
 
 TEST_F(ZlmView, PausesStepsOneTickAndSaysPaused)

@@ -316,7 +316,11 @@ int CViewer::Run()
     m_lastWidth = client.right - client.left;
     m_lastHeight = client.bottom - client.top;
     // A playlist of the one file; the stored settings give the frames per
-    // system, as in the saver.
+    // system, as in the saver. It plays in turn (the saver's "continue" is
+    // not told of it) and its status line, which carries the check's text,
+    // is always drawn.
+    g_Settings->Order = EOrderChoice::Turn;
+    g_Document->Renderer.DrawStatus = true;
     g_Settings->DownloadFromWeb = false;
     g_Settings->Files.RemoveAll();
     g_Settings->Files.Add(m_path);
