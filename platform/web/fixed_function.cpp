@@ -415,3 +415,32 @@ SStageVertex CFixedFunction::Process(float x, float y, float z, float w) const
     out.z = static_cast<float>((m_far - m_near) * 0.5 * (out.clip[2] * invW) + (m_far + m_near) * 0.5);
     return out;
 }
+
+void CFixedFunction::CopyLightingFrom(const CFixedFunction& o)
+{
+    m_lighting = o.m_lighting;
+    m_colorMaterial = o.m_colorMaterial;
+    m_colorMaterialFace = o.m_colorMaterialFace;
+    m_colorMaterialMode = o.m_colorMaterialMode;
+    m_lights = o.m_lights;
+    m_modelAmbient = o.m_modelAmbient;
+    m_localViewer = o.m_localViewer;
+    m_twoSide = o.m_twoSide;
+    m_front = o.m_front;
+    m_back = o.m_back;
+}
+
+void CFixedFunction::CopyEnablesFrom(const CFixedFunction& o)
+{
+    m_lighting = o.m_lighting;
+    m_normalize = o.m_normalize;
+    m_rescaleNormal = o.m_rescaleNormal;
+    m_colorMaterial = o.m_colorMaterial;
+    for (int i = 0; i < MaxLights; ++i) m_lights[i].enabled = o.m_lights[i].enabled;
+}
+
+void CFixedFunction::CopyCurrentFrom(const CFixedFunction& o)
+{
+    m_color = o.m_color;
+    m_normal = o.m_normal;
+}

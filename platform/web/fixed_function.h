@@ -68,6 +68,13 @@ public:
     // One vertex (object coordinates) with the current colour and normal.
     SStageVertex Process(float x, float y, float z, float w = 1.0f) const;
 
+    // For glPushAttrib/glPopAttrib: the lighting group (lights, materials,
+    // the light model, colour material and the lighting enables), the
+    // enables this stage reads, and the current colour and normal.
+    void CopyLightingFrom(const CFixedFunction& other);
+    void CopyEnablesFrom(const CFixedFunction& other);
+    void CopyCurrentFrom(const CFixedFunction& other);
+
     static constexpr int MaxLights = 8;
     static constexpr int MaxModelviewDepth = 32;
     static constexpr int MaxProjectionDepth = 4;

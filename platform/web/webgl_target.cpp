@@ -1,0 +1,151 @@
+// The raster target on WebGL 2: batches of clip-space vertices with a front
+// and a back colour (chosen by gl_FrontFacing), flat or smooth, points round
+// when smoothing is on, and the state a batch names.
+#include <emscripten.h>
+
+#include "platform/web/web_gl_context.h"
+
+namespace {
+
+EM_JS(int, zgl_create, (), {
+    const canvas = document.getElementById('canvas');
+    const gl = canvas && canvas.getContext('webgl2', {antialias: false, alpha: false, depth: true, stencil: false,
+                                                     preserveDrawingBuffer: true, premultipliedAlpha: false});
+    if (!gl) return 0;
+    const vs = (flat) => '#version 300 es\n' +
+        'in vec4 aClip; in vec4 aFront; in vec4 aBack; uniform float uPointSize;\n' +
+        flat + 'out vec4 vFront; ' + flat + 'out vec4 vBack;\n' +
+        'void main() { gl_Position = aClip; vFront = aFront; vBack = aBack; gl_PointSize = uPointSize; }\n';
+    const fs = (flat) => '#version 300 es\nprecision highp float;\n' +
+        flat + 'in vec4 vFront; ' + flat + 'in vec4 vBack; uniform int uRound; uniform float uPointSize;\n' +
+        'out vec4 colour;\n' +
+        'void main() {\n' +
+        '  vec4 c = gl_FrontFacing ? vFront : vBack;\n' +
+        '  if (uRound == 1) {\n' +
+        '    float d = length(gl_PointCoord - vec2(0.5)) * uPointSize;\n' +
+        '    float coverage = clamp(uPointSize * 0.5 + 0.5 - d, 0.0, 1.0);\n' +
+        '    if (coverage <= 0.0) discard;\n' +
+        '    c.a *= coverage;\n' +
+        '  }\n' +
+        '  colour = c;\n' +
+        '}\n';
+    const program = (flat) => {
+        const p = gl.createProgram();
+        const stage = function(type, text) {
+            const s = gl.createShader(type);
+            gl.shaderSource(s, text);
+            gl.compileShader(s);
+            if (!gl.getShaderParameter(s, gl.COMPILE_STATUS)) console.error(gl.getShaderInfoLog(s));
+            gl.attachShader(p, s);
+        };
+        stage(gl.VERTEX_SHADER, vs(flat));
+        stage(gl.FRAGMENT_SHADER, fs(flat));
+        gl.bindAttribLocation(p, 0, 'aClip');
+        gl.bindAttribLocation(p, 1, 'aFront');
+        gl.bindAttribLocation(p, 2, 'aBack');
+        gl.linkProgram(p);
+        return {p: p, size: gl.getUniformLocation(p, 'uPointSize'), round: gl.getUniformLocation(p, 'uRound')};
+    };
+    const z = {gl: gl, smooth: program(""), flat: program("flat "), buffer: gl.createBuffer(), copy: gl.createTexture()};
+    gl.bindBuffer(gl.ARRAY_BUFFER, z.buffer);
+    for (let i = 0; i < 3; ++i) {
+        gl.enableVertexAttribArray(i);
+        gl.vertexAttribPointer(i, 4, gl.FLOAT, false, 48, 16 * i);
+    }
+    gl.pixelStorei(gl.UNPACK_ALIGNMENT, 1);
+    Module.zgl = z;
+    return 1;
+});
+
+EM_JS(void, zgl_state, (int vx, int vy, int vw, int vh, int blend, int source, int destination, int depth, int scissor,
+                        int sx, int sy, int sw, int sh, int cull, int cullFace), {
+    const gl = Module.zgl.gl;
+    gl.viewport(vx, vy, vw, vh);
+    if (blend) { gl.enable(gl.BLEND); gl.blendFunc(source, destination); } else gl.disable(gl.BLEND);
+    if (depth) { gl.enable(gl.DEPTH_TEST); gl.depthFunc(gl.LESS); } else gl.disable(gl.DEPTH_TEST);
+    if (scissor) { gl.enable(gl.SCISSOR_TEST); gl.scissor(sx, sy, sw, sh); } else gl.disable(gl.SCISSOR_TEST);
+    if (cull) { gl.enable(gl.CULL_FACE); gl.cullFace(cullFace); } else gl.disable(gl.CULL_FACE);
+});
+
+EM_JS(void, zgl_draw, (int mode, int flat, float pointSize, int round, const float* data, int count), {
+    const z = Module.zgl, gl = z.gl;
+    const p = flat ? z.flat : z.smooth;
+    gl.useProgram(p.p);
+    gl.uniform1f(p.size, pointSize);
+    gl.uniform1i(p.round, round);
+    gl.bindBuffer(gl.ARRAY_BUFFER, z.buffer);
+    gl.bufferData(gl.ARRAY_BUFFER, HEAPF32.subarray(data >> 2, (data >> 2) + count * 12), gl.STREAM_DRAW);
+    gl.drawArrays(mode, 0, count);
+});
+
+EM_JS(void, zgl_clear, (int mask, float r, float g, float b, float a), {
+    const gl = Module.zgl.gl;
+    gl.clearColor(r, g, b, a);
+    gl.depthMask(true);
+    gl.clear(mask & (gl.COLOR_BUFFER_BIT | gl.DEPTH_BUFFER_BIT));
+});
+
+// The rectangle goes through a texture (a framebuffer cannot be blitted onto
+// itself) and back as a quad of the texture's pixels.
+EM_JS(void, zgl_copy, (int x, int y, int w, int h, int toX, int toY), {
+    const z = Module.zgl, gl = z.gl;
+    gl.bindTexture(gl.TEXTURE_2D, z.copy);
+    gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA8, w, h, 0, gl.RGBA, gl.UNSIGNED_BYTE, null);
+    gl.copyTexSubImage2D(gl.TEXTURE_2D, 0, 0, 0, x, y, w, h);
+    const fb = gl.createFramebuffer();
+    gl.bindFramebuffer(gl.READ_FRAMEBUFFER, fb);
+    gl.framebufferTexture2D(gl.READ_FRAMEBUFFER, gl.COLOR_ATTACHMENT0, gl.TEXTURE_2D, z.copy, 0);
+    gl.bindFramebuffer(gl.DRAW_FRAMEBUFFER, null);
+    gl.blitFramebuffer(0, 0, w, h, toX, toY, toX + w, toY + h, gl.COLOR_BUFFER_BIT, gl.NEAREST);
+    gl.bindFramebuffer(gl.READ_FRAMEBUFFER, null);
+    gl.deleteFramebuffer(fb);
+});
+
+class CWebGlTarget : public IRasterTarget {
+public:
+    void Draw(EDrawKind kind, const SRasterState& s, const std::vector<SDrawVertex>& vertices) override
+    {
+        if (vertices.empty()) return;
+        Apply(s);
+        const int mode = kind == EDrawKind::Triangles ? GL_TRIANGLES : kind == EDrawKind::Lines ? GL_LINES : GL_POINTS;
+        zgl_draw(mode, s.flat ? 1 : 0, s.pointSize, kind == EDrawKind::Points && s.pointSmooth ? 1 : 0,
+                 vertices.front().clip, static_cast<int>(vertices.size()));
+    }
+    void Clear(GLbitfield mask, const SRasterState& s, const float c[4]) override
+    {
+        Apply(s);
+        zgl_clear(static_cast<int>(mask), c[0], c[1], c[2], c[3]);
+    }
+    void CopyPixels(const SRasterState& s, int x, int y, int w, int h, int toX, int toY) override
+    {
+        Apply(s);
+        zgl_copy(x, y, w, h, toX, toY);
+    }
+
+private:
+    static void Apply(const SRasterState& s)
+    {
+        zgl_state(s.viewport[0], s.viewport[1], s.viewport[2], s.viewport[3], s.blend, static_cast<int>(s.blendSource),
+                  static_cast<int>(s.blendDestination), s.depthTest, s.scissorTest, s.scissor[0], s.scissor[1],
+                  s.scissor[2], s.scissor[3], s.cull, static_cast<int>(s.cullFace));
+    }
+};
+
+CWebGlTarget* g_target = nullptr;
+CGlLayer* g_layer = nullptr;
+
+}  // namespace
+
+bool CreateWebGlContext(std::string& error)
+{
+    if (g_layer != nullptr) return true;
+    if (zgl_create() == 0) {
+        error = "this browser gives the page no WebGL 2";
+        return false;
+    }
+    g_target = new CWebGlTarget;
+    g_layer = new CGlLayer(*g_target);
+    return true;
+}
+
+CGlLayer& CurrentGlLayer() { return *g_layer; }
