@@ -10,7 +10,8 @@ bool SRasterState::operator==(const SRasterState& o) const
            depthRange[1] == o.depthRange[1] && blend == o.blend && blendSource == o.blendSource &&
            blendDestination == o.blendDestination && depthTest == o.depthTest && scissorTest == o.scissorTest &&
            std::equal(scissor, scissor + 4, o.scissor) && cull == o.cull && cullFace == o.cullFace &&
-           flat == o.flat && pointSize == o.pointSize && pointSmooth == o.pointSmooth;
+           flat == o.flat && pointSize == o.pointSize && pointSmooth == o.pointSmooth && lineSmooth == o.lineSmooth &&
+           lineWidth == o.lineWidth;
 }
 
 namespace {
@@ -362,15 +363,18 @@ void CGlLayer::EmitPoint(const SStageVertex& v)
 {
     SRasterState s = RasterState(false);
     s.pointSize = std::clamp(m_state.pointSize, 1.0f, MaxPointSize);
-    s.pointSmooth = m_state.pointSmooth;
+    // A smooth point no wider than a pixel is its pixel, as Mesa draws it.
+    s.pointSmooth = m_state.pointSmooth && m_state.pointSize > 1.0f;
     s.flat = false;
     const SDrawVertex d = DrawVertex(v, true);
     Emit(EDrawKind::Points, s, &d, 1);
 }
 
-// A line one pixel wide goes to the target as a line; a wider one as the
-// rectangle OpenGL rasterises for it (width across, centred on the segment),
-// cut at the near plane first so that its corners can be placed in the window.
+// An aliased line one pixel wide goes to the target as a line; a wider one,
+// and every smooth one, as the rectangle OpenGL rasterises for it (width
+// across, centred on the segment; a smooth one a pixel wider on every side,
+// each fragment weighted by its coverage), cut at the near plane first so
+// that its corners can be placed in the window.
 void CGlLayer::EmitLine(const SStageVertex& a, const SStageVertex& b)
 {
     SRasterState s = RasterState(false);
@@ -378,7 +382,8 @@ void CGlLayer::EmitLine(const SStageVertex& a, const SStageVertex& b)
     SDrawVertex d[2] = {DrawVertex(a, true), DrawVertex(b, true)};
     if (m_state.shadeModel == GL_FLAT) std::copy(d[1].front, d[1].front + 4, d[0].front);
     const float width = PixelWidth(m_state.lineWidth);
-    if (width <= 1.0f) {
+    const bool smooth = m_state.lineSmooth;
+    if (width <= 1.0f && !smooth) {
         std::copy(d[0].front, d[0].front + 4, d[0].back);
         std::copy(d[1].front, d[1].front + 4, d[1].back);
         return Emit(EDrawKind::Lines, s, d, 2);
@@ -399,23 +404,36 @@ void CGlLayer::EmitLine(const SStageVertex& a, const SStageVertex& b)
     const float vh = static_cast<float>(std::max(m_state.viewport[3], 1));
     const float w0 = d[0].clip[3] > 0.0f ? d[0].clip[3] : 1e-6f;
     const float w1 = d[1].clip[3] > 0.0f ? d[1].clip[3] : 1e-6f;
-    const float x0 = d[0].clip[0] / w0 * vw * 0.5f, y0 = d[0].clip[1] / w0 * vh * 0.5f;
-    const float x1 = d[1].clip[0] / w1 * vw * 0.5f, y1 = d[1].clip[1] / w1 * vh * 0.5f;
+    // Window coordinates of the ends.
+    const float x0 = m_state.viewport[0] + (d[0].clip[0] / w0 + 1.0f) * 0.5f * vw;
+    const float y0 = m_state.viewport[1] + (d[0].clip[1] / w0 + 1.0f) * 0.5f * vh;
+    const float x1 = m_state.viewport[0] + (d[1].clip[0] / w1 + 1.0f) * 0.5f * vw;
+    const float y1 = m_state.viewport[1] + (d[1].clip[1] / w1 + 1.0f) * 0.5f * vh;
     float dx = x1 - x0, dy = y1 - y0;
     const float length = std::sqrt(dx * dx + dy * dy);
     if (!(length > 0.0f)) return;
     dx /= length;
     dy /= length;
-    // Half the width across the segment, in normalised device units.
-    const float ox = -dy * width * 0.5f * 2.0f / vw, oy = dx * width * 0.5f * 2.0f / vh;
+    const float half = smooth ? width * 0.5f + 1.0f : width * 0.5f;
+    const float extend = smooth ? 1.0f : 0.0f;
+    // Across and along the segment, in normalised device units.
+    const float ox = -dy * half * 2.0f / vw, oy = dx * half * 2.0f / vh;
+    const float ax = dx * extend * 2.0f / vw, ay = dy * extend * 2.0f / vh;
     SDrawVertex q[4] = {d[0], d[0], d[1], d[1]};
-    const float sign[4] = {1.0f, -1.0f, -1.0f, 1.0f};
+    const float side[4] = {1.0f, -1.0f, -1.0f, 1.0f};
+    const float end[4] = {-1.0f, -1.0f, 1.0f, 1.0f};
     for (int i = 0; i < 4; ++i) {
         const float w = i < 2 ? w0 : w1;
-        q[i].clip[0] += sign[i] * ox * w;
-        q[i].clip[1] += sign[i] * oy * w;
+        q[i].clip[0] += (side[i] * ox + end[i] * ax) * w;
+        q[i].clip[1] += (side[i] * oy + end[i] * ay) * w;
         std::copy(q[i].front, q[i].front + 4, q[i].back);
+        q[i].line[0] = x0;
+        q[i].line[1] = y0;
+        q[i].line[2] = x1;
+        q[i].line[3] = y1;
     }
+    s.lineSmooth = smooth;
+    s.lineWidth = width;
     const SDrawVertex triangles[6] = {q[0], q[1], q[2], q[0], q[2], q[3]};
     Emit(EDrawKind::Triangles, s, triangles, 6);
 }

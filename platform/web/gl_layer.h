@@ -20,11 +20,13 @@
 #include "platform/web/fixed_function.h"
 
 // One vertex as the target takes it: clip coordinates and the colours of a
-// front and a back face (lines and points use the front one).
+// front and a back face (lines and points use the front one); for a smooth
+// line's rectangle, the segment's ends in window coordinates.
 struct SDrawVertex {
     float clip[4];
     float front[4];
     float back[4];
+    float line[4];
 };
 
 enum class EDrawKind { Triangles, Lines, Points };
@@ -43,6 +45,10 @@ struct SRasterState {
     bool flat = false;
     float pointSize = 1.0f;
     bool pointSmooth = false;
+    // Triangles that are a smooth line's rectangle: each fragment's coverage
+    // of a line this wide.
+    bool lineSmooth = false;
+    float lineWidth = 1.0f;
     bool operator==(const SRasterState& o) const;
 };
 

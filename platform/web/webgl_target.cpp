@@ -1,6 +1,8 @@
 // The raster target on WebGL 2: batches of clip-space vertices with a front
-// and a back colour (chosen by gl_FrontFacing), flat or smooth, points round
-// when smoothing is on, and the state a batch names.
+// and a back colour (chosen by gl_FrontFacing), flat or smooth, and the state
+// a batch names. A smooth point is the disc of its size (the pixels whose
+// centres it holds, without weighting its edge, as Mesa draws it); a smooth
+// line's rectangle weights each fragment by its coverage.
 #include <emscripten.h>
 
 #include "platform/web/web_gl_context.h"
@@ -13,17 +15,27 @@ EM_JS(int, zgl_create, (), {
                                                      preserveDrawingBuffer: true, premultipliedAlpha: false});
     if (!gl) return 0;
     const vs = (flat) => '#version 300 es\n' +
-        'in vec4 aClip; in vec4 aFront; in vec4 aBack; uniform float uPointSize;\n' +
-        flat + 'out vec4 vFront; ' + flat + 'out vec4 vBack;\n' +
-        'void main() { gl_Position = aClip; vFront = aFront; vBack = aBack; gl_PointSize = uPointSize; }\n';
+        'in vec4 aClip; in vec4 aFront; in vec4 aBack; in vec4 aLine; uniform float uSprite;\n' +
+        flat + 'out vec4 vFront; ' + flat + 'out vec4 vBack; flat out vec4 vLine;\n' +
+        'void main() { gl_Position = aClip; vFront = aFront; vBack = aBack; vLine = aLine; gl_PointSize = uSprite; }\n';
     const fs = (flat) => '#version 300 es\nprecision highp float;\n' +
-        flat + 'in vec4 vFront; ' + flat + 'in vec4 vBack; uniform int uRound; uniform float uPointSize;\n' +
+        flat + 'in vec4 vFront; ' + flat + 'in vec4 vBack; flat in vec4 vLine;\n' +
+        'uniform int uRound; uniform float uPointSize; uniform float uLineWidth;\n' +
         'out vec4 colour;\n' +
         'void main() {\n' +
         '  vec4 c = gl_FrontFacing ? vFront : vBack;\n' +
         '  if (uRound == 1) {\n' +
-        '    float d = length(gl_PointCoord - vec2(0.5)) * uPointSize;\n' +
-        '    float coverage = clamp(uPointSize * 0.5 + 0.5 - d, 0.0, 1.0);\n' +
+        '    float d = length(gl_PointCoord - vec2(0.5)) * (uPointSize + 2.0);\n' +
+        '    if (d > uPointSize * 0.5) discard;\n' +
+        '  } else if (uRound == 2) {\n' +
+        '    vec2 d = vLine.zw - vLine.xy;\n' +
+        '    float len = length(d);\n' +
+        '    vec2 u = d / len;\n' +
+        '    vec2 p = gl_FragCoord.xy - vLine.xy;\n' +
+        '    float along = dot(p, u);\n' +
+        '    float across = abs(dot(p, vec2(-u.y, u.x)));\n' +
+        '    float coverage = clamp(uLineWidth * 0.5 + 0.5 - across, 0.0, 1.0) *\n' +
+        '                     clamp(min(along, len - along) + 0.5, 0.0, 1.0);\n' +
         '    if (coverage <= 0.0) discard;\n' +
         '    c.a *= coverage;\n' +
         '  }\n' +
@@ -43,14 +55,16 @@ EM_JS(int, zgl_create, (), {
         gl.bindAttribLocation(p, 0, 'aClip');
         gl.bindAttribLocation(p, 1, 'aFront');
         gl.bindAttribLocation(p, 2, 'aBack');
+        gl.bindAttribLocation(p, 3, 'aLine');
         gl.linkProgram(p);
-        return {p: p, size: gl.getUniformLocation(p, 'uPointSize'), round: gl.getUniformLocation(p, 'uRound')};
+        return {p: p, size: gl.getUniformLocation(p, 'uPointSize'), round: gl.getUniformLocation(p, 'uRound'),
+                width: gl.getUniformLocation(p, 'uLineWidth'), sprite: gl.getUniformLocation(p, 'uSprite')};
     };
     const z = {gl: gl, smooth: program(""), flat: program("flat "), buffer: gl.createBuffer(), copy: gl.createTexture()};
     gl.bindBuffer(gl.ARRAY_BUFFER, z.buffer);
-    for (let i = 0; i < 3; ++i) {
+    for (let i = 0; i < 4; ++i) {
         gl.enableVertexAttribArray(i);
-        gl.vertexAttribPointer(i, 4, gl.FLOAT, false, 48, 16 * i);
+        gl.vertexAttribPointer(i, 4, gl.FLOAT, false, 64, 16 * i);
     }
     gl.pixelStorei(gl.UNPACK_ALIGNMENT, 1);
     Module.zgl = z;
@@ -67,14 +81,17 @@ EM_JS(void, zgl_state, (int vx, int vy, int vw, int vh, int blend, int source, i
     if (cull) { gl.enable(gl.CULL_FACE); gl.cullFace(cullFace); } else gl.disable(gl.CULL_FACE);
 });
 
-EM_JS(void, zgl_draw, (int mode, int flat, float pointSize, int round, const float* data, int count), {
+EM_JS(void, zgl_draw, (int mode, int flat, float pointSize, float lineWidth, int round, const float* data, int count), {
     const z = Module.zgl, gl = z.gl;
     const p = flat ? z.flat : z.smooth;
     gl.useProgram(p.p);
     gl.uniform1f(p.size, pointSize);
     gl.uniform1i(p.round, round);
+    gl.uniform1f(p.width, lineWidth);
+    // A smooth point's square reaches a pixel past its disc on every side.
+    gl.uniform1f(p.sprite, round == 1 ? pointSize + 2.0 : pointSize);
     gl.bindBuffer(gl.ARRAY_BUFFER, z.buffer);
-    gl.bufferData(gl.ARRAY_BUFFER, HEAPF32.subarray(data >> 2, (data >> 2) + count * 12), gl.STREAM_DRAW);
+    gl.bufferData(gl.ARRAY_BUFFER, HEAPF32.subarray(data >> 2, (data >> 2) + count * 16), gl.STREAM_DRAW);
     gl.drawArrays(mode, 0, count);
 });
 
@@ -108,7 +125,8 @@ public:
         if (vertices.empty()) return;
         Apply(s);
         const int mode = kind == EDrawKind::Triangles ? GL_TRIANGLES : kind == EDrawKind::Lines ? GL_LINES : GL_POINTS;
-        zgl_draw(mode, s.flat ? 1 : 0, s.pointSize, kind == EDrawKind::Points && s.pointSmooth ? 1 : 0,
+        const int round = kind == EDrawKind::Points && s.pointSmooth ? 1 : s.lineSmooth ? 2 : 0;
+        zgl_draw(mode, s.flat ? 1 : 0, s.pointSize, s.lineWidth, round,
                  vertices.front().clip, static_cast<int>(vertices.size()));
     }
     void Clear(GLbitfield mask, const SRasterState& s, const float c[4]) override

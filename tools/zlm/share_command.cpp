@@ -1,0 +1,181 @@
+// zlm share FILE -o PAGE.html: writes one page that plays the system in a
+// web browser, with nothing else to fetch: the web build's player (made by
+// scripts/build-web as build-web/player.html, installed beside the gallery
+// by the Linux package) with the system file inside it. The page opens from
+// disk or from any static host.
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "files/line_source.h"
+#include "files/system_serializer.h"
+#include "model/system_document.h"
+#include "tools/zlm/commands.h"
+
+namespace {
+
+// A system file larger than this is no file the saver would play.
+constexpr std::size_t MaxSystemBytes = std::size_t{16} << 20;
+constexpr std::size_t MaxPlayerBytes = std::size_t{64} << 20;
+constexpr const char* SystemPlace = "@ZELMORA_SYSTEM@";
+
+bool ReadWhole(const std::string& path, std::size_t limit, std::string& bytes, std::string& error)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot open " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    bytes.clear();
+    char buffer[65536];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        bytes.append(buffer, static_cast<std::size_t>(in.gcount()));
+        if (bytes.size() > limit) {
+            error = path + " is larger than " + std::to_string(limit >> 20) + " MiB";
+            return false;
+        }
+    }
+    if (in.bad()) {
+        error = "cannot read " + path;
+        return false;
+    }
+    return true;
+}
+
+std::string Base64(const std::string& bytes)
+{
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4 + bytes.size() / 57 + 1);
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        const unsigned a = static_cast<unsigned char>(bytes[i]);
+        const unsigned b = i + 1 < bytes.size() ? static_cast<unsigned char>(bytes[i + 1]) : 0;
+        const unsigned c = i + 2 < bytes.size() ? static_cast<unsigned char>(bytes[i + 2]) : 0;
+        const unsigned n = a << 16 | b << 8 | c;
+        out += alphabet[n >> 18 & 63];
+        out += alphabet[n >> 12 & 63];
+        out += i + 1 < bytes.size() ? alphabet[n >> 6 & 63] : '=';
+        out += i + 2 < bytes.size() ? alphabet[n & 63] : '=';
+        if ((i / 3 + 1) % 19 == 0) out += '\n';  // lines of 76
+    }
+    return out;
+}
+
+std::string ProgramFolder()
+{
+    char path[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0) return "";
+    std::string p(path, static_cast<std::size_t>(n));
+    return p.substr(0, p.find_last_of('/'));
+}
+
+// Where the player is looked for: $ZELMORA_WEB_PLAYER, the source tree's
+// build-web/ when zlm runs from its build/ folder, the package's place.
+std::vector<std::string> PlayerPlaces()
+{
+    std::vector<std::string> places;
+    if (const char* named = std::getenv("ZELMORA_WEB_PLAYER"); named != nullptr && *named != '\0') {
+        places.push_back(named);
+        return places;
+    }
+    const std::string folder = ProgramFolder();
+    if (!folder.empty()) {
+        places.push_back(folder + "/../../../build-web/player.html");  // build/tools/zlm/zlm
+        places.push_back(folder + "/../share/zelmora/web/player.html");  // /usr/bin/zlm
+    }
+    return places;
+}
+
+}  // namespace
+
+int RunShare(const CArguments& args)
+{
+    std::string input, output;
+    bool options = true;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (options && arg == "--") {
+            options = false;
+        } else if (options && arg == "-o") {
+            if (i + 1 == args.size() || args[i + 1].empty()) return UsageError("share", "-o needs a file name");
+            output = args[++i];
+        } else if (options && arg.size() > 1 && arg[0] == '-') {
+            return UsageError("share", "unknown option " + arg);
+        } else if (input.empty()) {
+            input = arg;
+        } else {
+            return UsageError("share", "one file at a time");
+        }
+    }
+    if (input.empty()) return UsageError("share", "no file given");
+    if (output.empty()) return UsageError("share", "no page given (-o PAGE.html)");
+
+    std::string system, error;
+    if (!ReadWhole(input, MaxSystemBytes, system, error)) {
+        std::cerr << "zlm share: " << error << '\n';
+        return ExitFailure;
+    }
+    // The page plays what the saver would: a file the reader refuses is
+    // refused here too, with its reason.
+    {
+        CSystemDocument document;
+        CSystemSerializer serializer(document);
+        CStringLineSource source(system);
+        try {
+            serializer.ReadSystem(source);
+        } catch (const std::exception& failure) {
+            std::cerr << "zlm share: cannot read " << input << ": " << failure.what() << '\n';
+            return ExitFailure;
+        }
+    }
+
+    std::string player, found;
+    const std::vector<std::string> places = PlayerPlaces();
+    for (const std::string& place : places) {
+        std::string reason;
+        if (ReadWhole(place, MaxPlayerBytes, player, reason)) {
+            found = place;
+            break;
+        }
+    }
+    if (found.empty()) {
+        std::cerr << "zlm share: no web player here (looked for";
+        for (const std::string& place : places) std::cerr << ' ' << place;
+        std::cerr << "). Make it with scripts/build-web in Zelmora's source tree (it writes build-web/player.html),"
+                     " or name one with ZELMORA_WEB_PLAYER=PATH/player.html\n";
+        return ExitFailure;
+    }
+    const std::size_t at = player.find(SystemPlace);
+    if (at == std::string::npos || player.find(SystemPlace, at + 1) != std::string::npos) {
+        std::cerr << "zlm share: " << found << " is not a Zelmora web player\n";
+        return ExitFailure;
+    }
+    player.replace(at, std::strlen(SystemPlace), Base64(system));
+
+    const std::string temporary = output + ".part";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        if (!out || !out.write(player.data(), static_cast<std::streamsize>(player.size())) || !out.flush()) {
+            std::cerr << "zlm share: cannot write " << output << ": " << std::strerror(errno) << '\n';
+            std::remove(temporary.c_str());
+            return ExitFailure;
+        }
+    }
+    if (std::rename(temporary.c_str(), output.c_str()) != 0) {
+        std::cerr << "zlm share: cannot write " << output << ": " << std::strerror(errno) << '\n';
+        std::remove(temporary.c_str());
+        return ExitFailure;
+    }
+    std::cout << output << ": " << player.size() << " bytes\n";
+    return ExitOk;
+}
