@@ -146,6 +146,9 @@ EMSCRIPTEN_KEEPALIVE int zelmora_start(int width, int height, double scale, doub
     TakeUp(p);
     if (steps >= 0) {
         const long long n = static_cast<long long>(std::min(steps, static_cast<double>(MaxLinkSteps)));
+        if (steps > static_cast<double>(MaxLinkSteps) && p.loaded)
+            p.status = "Step " + std::to_string(static_cast<long long>(std::min(steps, 1e15))) +
+                       " is further than a page goes: this is step " + std::to_string(MaxLinkSteps);
         const double start = emscripten_get_now();
         for (long long i = 0; i < n && p.loaded; ++i) {
             Step(p);
@@ -177,6 +180,9 @@ EMSCRIPTEN_KEEPALIVE void zelmora_pause(int paused)
     g_player->paused = paused != 0;
     g_player->lastTick = emscripten_get_now();
 }
+
+// What the status line says beyond the step counts ("" when nothing).
+EMSCRIPTEN_KEEPALIVE const char* zelmora_status() { return g_player ? g_player->status.c_str() : ""; }
 
 EMSCRIPTEN_KEEPALIVE double zelmora_frames() { return g_player ? static_cast<double>(g_player->frames) : 0.0; }
 
