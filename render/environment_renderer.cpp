@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "model/portable_math.h"
 #include "render/frame_context.h"
 #include "render/gl_material.h"
 #include "render/pixel_size.h"
@@ -83,7 +84,7 @@ bool DiskStarDistribution(double x, double y, double z)
     if (r / 32767.0 > 0.9925) return true;
     const double rho = std::sqrt(x * x + y * y) / 100.0;
     const double s = static_cast<double>(static_cast<float>(std::sqrt(6.2831854820251465)));
-    const double h = (1.0 / (s * 3.5)) * 750.0 * std::exp(-rho * rho / 24.5);
+    const double h = (1.0 / (s * 3.5)) * 750.0 * PortableExp(-rho * rho / 24.5);
     return h > std::fabs(z);
 }
 

@@ -67,7 +67,8 @@ std::unique_ptr<CIdleSource> OpenX11IdleSource(const std::string& displayName, s
     const char* name = displayName.empty() ? nullptr : displayName.c_str();
     Display* display = XOpenDisplay(name);
     if (!display) {
-        why += std::string("no X display ") + XDisplayName(name) + "; ";
+        const std::string shown = XDisplayName(name);
+        why += shown.empty() ? std::string("no X display (DISPLAY is not set); ") : "no X display " + shown + "; ";
         return nullptr;
     }
     int event = 0, error = 0;

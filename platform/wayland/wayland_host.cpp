@@ -73,7 +73,7 @@ bool CWaylandHost::TakeLock()
 {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     const char* name = std::getenv("WAYLAND_DISPLAY");
-    if (!runtime || !*runtime) return true;
+    if (!runtime || !*runtime || m_handedConnection) return true;
     std::string display = name && *name ? name : "wayland-0";
     std::replace(display.begin(), display.end(), '/', '_');
     const std::string path = std::string(runtime) + (m_wallpaper ? "/zelmora-wallpaper-" : "/zelmora-saver-") + display + ".lock";
@@ -245,6 +245,8 @@ int CWaylandHost::Run(bool& connected)
         m_activationToken = token;
         unsetenv("XDG_ACTIVATION_TOKEN");
     }
+    // libwayland takes WAYLAND_SOCKET out of the environment as it connects.
+    m_handedConnection = std::getenv("WAYLAND_SOCKET") != nullptr;
     connected = Connect();
     if (!connected) {
         const char* name = std::getenv("WAYLAND_DISPLAY");

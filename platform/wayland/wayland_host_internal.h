@@ -17,6 +17,7 @@
 #include "platform/wayland/wayland_buffer_size.h"
 #include "platform/wayland/wayland_gl_context.h"
 #include "platform/wayland/wayland_input.h"
+#include "saver/display_scale.h"
 #include "saver/frame_driver.h"
 #include "saver/input_ending.h"
 #include "saver/saver_window.h"
@@ -31,6 +32,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <list>
 #include <memory>
@@ -86,6 +88,7 @@ class CWaylandSaverWindow : public CSaverWindow {
 public:
     explicit CWaylandSaverWindow(CWaylandHost& host) : m_host(host) {}
     SViewportRect GetClientRect() override;
+    double GetScaleAt(const SViewportRect& rect) override;
     void CreateRenderingContext() override;
     void DeleteRenderingContext() override;
     void SetTimer(int milliseconds) override
@@ -111,6 +114,7 @@ public:
 
     // For the saver window.
     SViewportRect FirstRect() const;
+    double FirstScale();
     void CreateContext();
     void DeleteContext();
     void SwapFirst();
@@ -186,6 +190,9 @@ private:
     bool m_lost = false;  // the connection to the compositor broke
     int m_lockFd = -1;
     std::string m_activationToken;  // XDG_ACTIVATION_TOKEN, taken from the environment
+    // The connection was handed over (WAYLAND_SOCKET: a locker running us
+    // on its own nested display): private to us, so no lock is needed.
+    bool m_handedConnection = false;
 
     wl_display* m_display = nullptr;
     wl_registry* m_registry = nullptr;
@@ -205,6 +212,12 @@ private:
     std::string m_glError;
     std::chrono::steady_clock::time_point m_nextPowerCheck;
 
+    // What each surface is drawn at: its output's scale (buffer pixels per
+    // surface unit), or ZELMORA_SCALE. The pointer's positions are in
+    // surface units already, so the ending rule keeps its 4 logical pixels
+    // whatever the scale.
+    CDisplayScales m_scales{std::getenv("ZELMORA_SCALE"),
+                            [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }};
     SWaylandSurface* m_pointerSurface = nullptr;
     CInputEndingRule m_endingRule;
     // ZELMORA_CHECK_GL set (and not 0): every frame's OpenGL errors go to

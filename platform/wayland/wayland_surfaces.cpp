@@ -30,6 +30,7 @@ const xdg_toplevel_listener ToplevelListener = {
 // --- the saver window -------------------------------------------------------
 
 SViewportRect CWaylandSaverWindow::GetClientRect() { return m_host.FirstRect(); }
+double CWaylandSaverWindow::GetScaleAt(const SViewportRect&) { return m_host.FirstScale(); }
 void CWaylandSaverWindow::CreateRenderingContext() { m_host.CreateContext(); }
 void CWaylandSaverWindow::DeleteRenderingContext() { m_host.DeleteContext(); }
 void CWaylandSaverWindow::SwapBuffers() { m_host.SwapFirst(); }
@@ -39,6 +40,13 @@ SViewportRect CWaylandHost::FirstRect() const
     for (const auto& surface : m_surfaces)
         if (surface->Configured) return surface->BufferRect();
     return {0, 0, 1, 1};
+}
+
+double CWaylandHost::FirstScale()
+{
+    for (const auto& surface : m_surfaces)
+        if (surface->Configured) return m_scales.For(surface->Size.Scale);
+    return m_scales.For(1);
 }
 
 void CWaylandHost::CreateContext()
@@ -261,8 +269,10 @@ void CWaylandHost::AskForFullScreen(SWaylandSurface& surface)
     surface.FullScreenAsked = true;
     surface.FullScreenAskedAt = std::chrono::steady_clock::now();
     xdg_toplevel_set_fullscreen(surface.Toplevel, surface.Output ? surface.Output->Output : nullptr);
+    // A token serves once: the first surface takes the keyboard.
     if (m_activation && !m_activationToken.empty()) {
         xdg_activation_v1_activate(m_activation, m_activationToken.c_str(), surface.Surface);
+        m_activationToken.clear();
     }
     wl_surface_commit(surface.Surface);
 }
@@ -354,7 +364,7 @@ void CWaylandHost::MakeGlSurface(SWaylandSurface& surface)
 bool CWaylandHost::DrawSurface(SWaylandSurface& surface)
 {
     if (!surface.GlSurface || !surface.FrameReady || !m_gl->MakeCurrent(surface.GlSurface)) return false;
-    DrawFrame(surface.BufferRect());
+    DrawFrame(surface.BufferRect(), m_scales.For(surface.Size.Scale));
     if (m_checkGlErrors) {
         // A bounded drain: a lost context can report an error forever.
         for (int i = 0; i < 16; ++i) {

@@ -8,13 +8,15 @@ bool CX11RawInput::Select(Display* display)
 {
     int opcode = 0, event = 0, error = 0;
     if (!XQueryExtension(display, "XInputExtension", &opcode, &event, &error)) return false;
-    // 2.1 is the first version that sends raw events whoever holds a grab.
-    int major = 2, minor = 1;
+    // 2.1 is the first version that sends raw events whoever holds a grab;
+    // 2.2 adds touch.
+    int major = 2, minor = 2;
     if (XIQueryVersion(display, &major, &minor) != Success || (major == 2 && minor < 1)) return false;
     unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
     XISetMask(bits, XI_RawKeyPress);
     XISetMask(bits, XI_RawButtonPress);
     XISetMask(bits, XI_RawMotion);
+    if (major > 2 || minor >= 2) XISetMask(bits, XI_RawTouchBegin);
     XIEventMask mask{XIAllMasterDevices, static_cast<int>(sizeof bits), bits};
     if (XISelectEvents(display, DefaultRootWindow(display), &mask, 1) != Success) return false;
     m_opcode = opcode;
@@ -39,6 +41,10 @@ bool CX11RawInput::Classify(Display* display, XEvent& event, bool mayAsk, SInput
         }
         return true;
     }
+    case XI_RawTouchBegin:
+        // A finger down on a touch screen ends it as a press does.
+        input = {EInputEvent::Button, 0, 0};
+        return true;
     case XI_RawMotion: {
         if (!mayAsk) return false;
         Window root = 0, child = 0;

@@ -14,8 +14,8 @@ union _XEvent;
 
 class CX11RawInput {
 public:
-    // Asks for raw key presses, button presses and motion of every master
-    // device on the root window. False when the server has no XInput 2.1
+    // Asks for raw key presses, button presses, touches (XInput 2.2) and
+    // motion of every master device on the root window. False when the server has no XInput 2.1
     // (then only the saver window's own events end it).
     bool Select(struct _XDisplay* display);
     bool Selected() const { return m_opcode != 0; }

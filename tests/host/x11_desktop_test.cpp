@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
 
 #include <chrono>
 #include <csignal>
+#include <optional>
 #include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/x11/x11_raw_input.h"
 #include "platform/x11/xwayland_check.h"
 #include "tests/host/wayland_support.h"
 #include "tests/host/x11_fixture.h"
@@ -135,6 +138,43 @@ TEST_F(FullScreen, XScreenSaverLocksWhileItRunsAndTheLockStays)
               AlreadyGrabbed);
     XCloseDisplay(other);
     EXPECT_EQ(daemon.ErrorOutput().find("couldn't grab"), std::string::npos) << daemon.ErrorOutput();
+}
+
+// The raw events as input, as a table of events made up with the server's
+// own XInput opcode (an Xvfb has no touch screen to send them).
+TEST(X11RawInput, KeysButtonsTouchesEndAndReleasesDoNot)
+{
+    CXvfb xvfb;
+    CX11RawInput raw;
+    ASSERT_TRUE(raw.Select(xvfb.Connection()));
+    int opcode = 0, event = 0, error = 0;
+    ASSERT_TRUE(XQueryExtension(xvfb.Connection(), "XInputExtension", &opcode, &event, &error));
+    struct SCase {
+        const char* Name;
+        int Extension, EventType;
+        std::optional<EInputEvent> Input;
+    };
+    const SCase cases[] = {
+        {"a key", opcode, XI_RawKeyPress, EInputEvent::Key},
+        {"a button", opcode, XI_RawButtonPress, EInputEvent::Button},
+        {"a finger down", opcode, XI_RawTouchBegin, EInputEvent::Button},
+        {"a key up", opcode, XI_RawKeyRelease, std::nullopt},
+        {"a button up", opcode, XI_RawButtonRelease, std::nullopt},
+        {"a finger up", opcode, XI_RawTouchEnd, std::nullopt},
+        // Inside a predicate a move cannot ask where the pointer is.
+        {"a move, in a predicate", opcode, XI_RawMotion, std::nullopt},
+        {"another extension's event", opcode + 1, XI_RawKeyPress, std::nullopt},
+    };
+    for (const SCase& c : cases) {
+        XEvent e{};
+        e.xcookie.type = GenericEvent;
+        e.xcookie.extension = c.Extension;
+        e.xcookie.evtype = c.EventType;
+        SInputEvent input{EInputEvent::CloseRequest, -1, -1};
+        const bool classified = raw.Classify(xvfb.Connection(), e, false, input);
+        EXPECT_EQ(classified, c.Input.has_value()) << c.Name;
+        if (classified && c.Input) EXPECT_EQ(input.Kind, *c.Input) << c.Name;
+    }
 }
 
 TEST(XWaylandCheck, KnownByItsMarksNotByNames)

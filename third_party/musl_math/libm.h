@@ -102,5 +102,6 @@ double zelmora_pow(double, double);
 double zelmora_sin(double);
 double zelmora_cos(double);
 double zelmora_acos(double);
+double zelmora_exp(double);
 
 #endif
