@@ -12,7 +12,6 @@
 #include "platform/posix/ending_signals.h"
 #include "platform/wayland/wayland_host_internal.h"
 #include "saver/saver_state.h"
-#include "saver/system_source.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -128,18 +127,6 @@ bool CWaylandHost::WaitForConfigures()
             return false;
         }
     }
-}
-
-// Asked during long work inside a tick (a download): true when the saver
-// should end now.
-bool CWaylandHost::ShouldEnd()
-{
-    if (EndingSignalArrived()) m_quit = true;
-    if (!m_quit && !Dispatch(0)) {
-        m_lost = true;
-        m_quit = true;
-    }
-    return m_quit;
 }
 
 // Which surfaces can be seen, for FramePacing: those the compositor wants a
@@ -287,17 +274,14 @@ int CWaylandHost::Run(bool& connected)
         return 1;
     }
 
-    g_ArchiveHttpOptions.ShouldAbort = [this] { return ShouldEnd(); };
     ScreenSaverProc(m_window, ESaverMessage::Create);
     if (!m_gl) {
         std::fprintf(stderr, "zelmora: no OpenGL context: %s\n", m_glError.c_str());
         ScreenSaverProc(m_window, ESaverMessage::Destroy);
-        g_ArchiveHttpOptions.ShouldAbort = nullptr;
         return 1;
     }
     Loop();
     ScreenSaverProc(m_window, ESaverMessage::Destroy);
-    g_ArchiveHttpOptions.ShouldAbort = nullptr;
     if (m_lost) {
         std::fputs("zelmora: the connection to the Wayland compositor is gone\n", stderr);
         return 1;

@@ -175,7 +175,6 @@ private:
     void PointerAt(wl_fixed_t x, wl_fixed_t y, EWaylandInput kind);
     bool WaitForConfigures();
     bool Dispatch(int timeoutMilliseconds);
-    bool ShouldEnd();
     std::chrono::steady_clock::time_point FollowFrames(std::chrono::steady_clock::time_point now);
     void FollowPower(std::chrono::steady_clock::time_point now);
     bool Tick();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <stdexcept>
 #include <csignal>
 #include <thread>
 
@@ -42,7 +43,11 @@ protected:
         const std::string why = CSway::WhyNot();
         if (!why.empty()) GTEST_SKIP() << why;
         m_folder.WriteFile("sun.zlm", SunSystem);
-        m_sway = std::make_unique<CSway>(2, OutputWidth, OutputHeight);
+        try {
+            m_sway = std::make_unique<CSway>(2, OutputWidth, OutputHeight);
+        } catch (const std::runtime_error& error) {
+            GTEST_SKIP() << "sway cannot run here: " << error.what();
+        }
     }
 
     std::unique_ptr<CProcess> Saver(const std::string& mode)
