@@ -553,3 +553,34 @@ TEST_F(Viewports, AHiddenStatusLineLeavesAPictureWithoutOverlays)
 }
 
 }  // namespace
+
+namespace {
+
+// A host with a surface per monitor (Wayland's outputs) draws each surface's
+// part of the layout into that surface's own buffer: with "span" the two
+// parts put together are the one picture a single window shows, and with
+// "main" the second part is black.
+TEST_F(Viewports, EverySurfaceShowsItsPartOfTheLayout)
+{
+    g_SettingsOverrides.Choices[0] = static_cast<int>(EMonitorsChoice::Span);
+    const std::vector<SViewportRect> parts = {{0, 0, 128, 120}, {128, 0, 256, 120}};
+    Start(256, 120, parts);
+    ScreenSaverProc(*m_surface, ESaverMessage::Timer);
+    const SPicture whole = SPicture::Read(256, 120);
+    const SViewportRect buffer{0, 0, 128, 120};  // the left of the surface stands for a surface of its own
+    for (const SViewportRect& part : parts) {
+        DrawSurfacePart(ViewportLayout, part, buffer);
+        const SPicture drawn = SPicture::Read(256, 120).Part(buffer);
+        EXPECT_GT(drawn.CountNot(buffer, 0), 100) << part;
+        EXPECT_EQ(drawn.CountDifferent(whole.Part(part)), 0) << part;
+    }
+    g_Settings->Monitors = EMonitorsChoice::Main;
+    DrawSurfacePart(ViewportLayout, parts[1], buffer);
+    EXPECT_EQ(SPicture::Read(256, 120).Part(buffer).CountNot(buffer, 0), 0);
+    DrawSurfacePart(ViewportLayout, parts[0], buffer);
+    double cx = 0, cy = 0;
+    ASSERT_TRUE(SPicture::Read(256, 120).Part(buffer).SunCentre(cx, cy));
+    EXPECT_NEAR(cx, 63.5, 1.0);
+}
+
+}  // namespace
