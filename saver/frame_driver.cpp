@@ -129,6 +129,11 @@ namespace {
 
 bool IsEmptyRect(const SViewportRect& r) { return r.right <= r.left || r.bottom <= r.top; }
 
+bool Meet(const SViewportRect& a, const SViewportRect& b)
+{
+    return std::max(a.left, b.left) < std::min(a.right, b.right) && std::max(a.top, b.top) < std::min(a.bottom, b.bottom);
+}
+
 // Draws system k (when there is one, else the saver's own) into rect of the
 // surface at the scale. clearedWhite: the surface was cleared as a whole,
 // white or black, and nothing else overlaps rect, so a frame of that
@@ -176,12 +181,9 @@ void DrawSurfacePart(const SViewportLayout& layout, const SViewportRect& part, c
     };
     std::vector<SShown> shown;
     for (const SViewportDraw& draw : plan) {
-        const SViewportRect& v = draw.Viewport;
-        if (std::max(v.left, part.left) >= std::min(v.right, part.right) ||
-            std::max(v.top, part.top) >= std::min(v.bottom, part.bottom))
-            continue;
+        if (!Meet(draw.Viewport, part)) continue;
         const std::size_t system = draw.CopyOf >= 0 ? plan[static_cast<std::size_t>(draw.CopyOf)].System : draw.System;
-        shown.push_back({OnBuffer(v, part, buffer), system});
+        shown.push_back({OnBuffer(draw.Viewport, part, buffer), system});
     }
     // Black where no picture falls (a monitor left black, a gap).
     const SViewportRect& first = shown.empty() ? buffer : shown.front().Rect;
@@ -189,6 +191,13 @@ void DrawSurfacePart(const SViewportLayout& layout, const SViewportRect& part, c
                          first.right >= buffer.right && first.bottom >= buffer.bottom;
     if (!covered) CSceneRenderer::ClearSurface(buffer);
     for (const SShown& s : shown) DrawSystemAt(s.System, s.Rect, buffer, std::nullopt, scale);
+}
+
+bool PartShowsPicture(const SViewportLayout& layout, const SViewportRect& part)
+{
+    for (const SViewportDraw& draw : PlanViewportDraws(layout, MonitorsSetting()))
+        if (Meet(draw.Viewport, part)) return true;
+    return false;
 }
 
 void DrawViewports(const SViewportLayout& layout)

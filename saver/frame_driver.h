@@ -69,6 +69,10 @@ void AdvanceTick();
 // picture falls on is black.
 void DrawSurfacePart(const SViewportLayout& layout, const SViewportRect& part, const SViewportRect& buffer,
                      double scale = 1.0);
+// Whether the Monitors setting puts a picture on the part of the layout at
+// all; false for a part that DrawSurfacePart leaves black ("main"'s other
+// monitors), which a host need not draw again while it shows black.
+bool PartShowsPicture(const SViewportLayout& layout, const SViewportRect& part);
 // Draws the current state into each viewport of the layout, each framed as a
 // window of its own with the status text at its bottom-left; clears what lies
 // outside them to black. A layout without viewports draws into the

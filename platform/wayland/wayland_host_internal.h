@@ -85,6 +85,9 @@ struct SWaylandSurface {
     std::chrono::steady_clock::time_point LastFrameDone;  // when the compositor last asked
     bool Seen = true;  // as told to FramePacing
     std::vector<SWaylandOutput*> Entered;  // the outputs the surface is on
+    // Its buffer was drawn all black (no picture falls on its part) and has
+    // kept its size since: nothing to draw again.
+    bool ShowsBlack = false;
 
     SViewportRect BufferRect() const { return {0, 0, Size.BufferWidth, Size.BufferHeight}; }
 };

@@ -414,6 +414,7 @@ void CWaylandHost::ApplyConfigure(SWaylandSurface& surface)
         wl_surface_set_opaque_region(surface.Surface, opaque);
         wl_region_destroy(opaque);
     }
+    if (changed) surface.ShowsBlack = false;
     if (surface.EglWindow) {
         if (changed) wl_egl_window_resize(surface.EglWindow, size.BufferWidth, size.BufferHeight, 0, 0);
     } else if (m_gl) {
@@ -424,6 +425,7 @@ void CWaylandHost::ApplyConfigure(SWaylandSurface& surface)
 void CWaylandHost::MakeGlSurface(SWaylandSurface& surface)
 {
     if (surface.GlSurface) return;
+    surface.ShowsBlack = false;
     surface.EglWindow = wl_egl_window_create(surface.Surface, surface.Size.BufferWidth, surface.Size.BufferHeight);
     if (!surface.EglWindow) return;
     surface.GlSurface = m_gl->CreateSurface(surface.EglWindow, m_glError);
@@ -436,12 +438,15 @@ void CWaylandHost::MakeGlSurface(SWaylandSurface& surface)
 // not drawn.
 bool CWaylandHost::DrawSurface(SWaylandSurface& surface)
 {
-    if (!surface.GlSurface || !surface.FrameReady || !m_gl->MakeCurrent(surface.GlSurface)) return false;
+    if (!surface.GlSurface || !surface.FrameReady) return false;
     // Its part of the layout: the whole system, its piece of one picture,
     // a system of its own or black, as the Monitors setting says.
     SViewportRect part = PartOf(surface);
     for (const SLaidOut& s : LaidOut())
         if (s.Surface == &surface) part = s.Part;
+    const bool black = !PartShowsPicture(ViewportLayout, part);
+    if ((black && surface.ShowsBlack) || !m_gl->MakeCurrent(surface.GlSurface)) return false;
+    surface.ShowsBlack = black;
     DrawSurfacePart(ViewportLayout, part, surface.BufferRect(), m_scales.For(surface.Size.Scale));
     if (m_checkGlErrors) {
         // A bounded drain: a lost context can report an error forever.
