@@ -30,13 +30,8 @@ linux_zlm=${2:-$root/build/tools/zlm/zlm}
 setup=$build/ZelmoraSetup.exe
 here=$(dirname "$0")
 
-passed=0
-failed=0
-check() {  # check NAME COMMAND...: runs the command, counts and reports the result
-  local name=$1; shift
-  if "$@"; then passed=$((passed + 1)); echo "ok   $name"
-  else failed=$((failed + 1)); echo "FAIL $name"; fi
-}
+# check, skip and the counts
+source "$root/tests/win32/checks.sh"
 fatal() { echo "installer_test: $*" >&2; exit 1; }
 
 [ -f "$setup" ] || fatal "$setup is missing (packaging/windows/make-packages makes it)"
@@ -381,7 +376,7 @@ if chattr +i "$work/immutable" 2>/dev/null; then
   chattr -i "$work/immutable"
   check "a saver that cannot be moved stops setup with an error" stuck_saver
 else
-  echo "skip a saver that cannot be moved stops setup (this file system has no immutable files)"
+  skip "installer: a saver that cannot be moved stops setup" "this file system has no immutable files"
 fi
 
 echo "== a second install keeps what users and administrators set"
@@ -528,5 +523,5 @@ check "the installed files are there" test -f "$c/windows/system32/Zelmora.scr" 
 check "the finish page made Zelmora the current screen saver" \
   is "$(regval "$desktop_key" SCRNSAVE.EXE)" 'C:\windows\system32\Zelmora.scr'
 
-echo "installer: $passed passed, $failed failed"
+echo "installer: $passed passed, $failed failed, $skipped skipped"
 [ "$failed" -eq 0 ]

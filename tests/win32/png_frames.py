@@ -6,9 +6,16 @@
     png_frames.py count A.png B.png     (prints how many pixels differ at all)
 
 A and B must be PNG files of the same size whose colours (every frame of an
-animation, composed as a viewer shows it) match within a small tolerance:
-at most TOLERANCE_SHARE of the pixels may differ by more than CHANNEL_SLACK in
-red, green or blue. Alpha is reported, not compared: the Linux zlm's EGL
+animation, composed as a viewer shows it) pass the verdict of the renderer's
+reference frames (tests/render/reference_test.cpp): both builds draw with the
+same Mesa, which draws a frame the same every time, so only a few edge pixels
+whose coverage rounding moves may differ. Every pixel that differs at all is
+counted, and at most ALLOWED_DIFFERING_SHARE of them may differ; at most
+ALLOWED_LARGE_SHARE may differ by more than LARGE_CHANNEL_CHANGE levels in
+red, green or blue; and the mean change over every channel of every pixel
+may be at most ALLOWED_MEAN_DIFFERENCE levels. A tint of the whole picture
+touches every lit pixel, a missing body thousands. Alpha is reported, not
+compared: the Linux zlm's EGL
 surface has an alpha channel that blending leaves below 255 on lines, while
 the Windows pixel format has none. For animations both must announce FRAMES frames that loop for
 ever (acTL), each shown DELAY_MS milliseconds. Prints what it measured;
@@ -18,8 +25,10 @@ import struct
 import sys
 import zlib
 
-CHANNEL_SLACK = 40
-TOLERANCE_SHARE = 0.005
+LARGE_CHANNEL_CHANGE = 24
+ALLOWED_LARGE_SHARE = 16 / 76800      # 16 pixels of a 320x240 frame
+ALLOWED_DIFFERING_SHARE = 0.001
+ALLOWED_MEAN_DIFFERENCE = 0.05       # levels per channel, over the whole frame
 
 
 def chunks(data):
@@ -131,13 +140,41 @@ def read(path):
     return width, height, frames, actl, controls
 
 
-def differing(a, b, channels=range(3), slack=CHANNEL_SLACK):
+def differing(a, b, channels=range(3), slack=0):
     count = 0
     for row_a, row_b in zip(a, b):
         for pa, pb in zip(row_a, row_b):
             if max(abs(pa[i] - pb[i]) for i in channels) > slack:
                 count += 1
     return count
+
+
+def difference(a, b):
+    """(pixels that differ at all, pixels with a channel changed by more than
+    LARGE_CHANNEL_CHANGE, the largest channel change, the mean channel change)."""
+    count = large = largest = total = pixels = 0
+    for row_a, row_b in zip(a, b):
+        for pa, pb in zip(row_a, row_b):
+            changes = [abs(pa[i] - pb[i]) for i in range(3)]
+            worst = max(changes)
+            count += worst > 0
+            large += worst > LARGE_CHANNEL_CHANGE
+            largest = max(largest, worst)
+            total += sum(changes)
+            pixels += 1
+    return count, large, largest, total / (3.0 * max(pixels, 1))
+
+
+def verdict(count, large, mean, pixels):
+    """Why the frame does not pass as the other, or an empty string."""
+    why = []
+    if large > ALLOWED_LARGE_SHARE * pixels:
+        why.append("%d pixels changed by more than %d levels" % (large, LARGE_CHANNEL_CHANGE))
+    if count > ALLOWED_DIFFERING_SHARE * pixels:
+        why.append("%d pixels differ" % count)
+    if mean > ALLOWED_MEAN_DIFFERENCE:
+        why.append("mean difference %.4f levels" % mean)
+    return "; ".join(why)
 
 
 def main():
@@ -149,7 +186,7 @@ def main():
         print("sizes differ: %dx%d and %dx%d" % (wa, ha, wb, hb))
         return 1
     if mode == "count":
-        print(differing(frames_a[-1], frames_b[-1], slack=0))
+        print(differing(frames_a[-1], frames_b[-1]))
         return 0
     if mode == "animation":
         want_frames, want_delay = int(sys.argv[4]), int(sys.argv[5])
@@ -165,12 +202,13 @@ def main():
         print("frame counts differ: %d and %d" % (len(frames_a), len(frames_b)))
         return 1
     for index, (a, b) in enumerate(zip(frames_a, frames_b)):
-        count = differing(a, b)
-        share = count / float(wa * ha)
+        count, large, largest, mean = difference(a, b)
         lit = sum(1 for row in a for p in row if max(p[:3]) > 40)
-        print("frame %d: %d of %d pixels differ (%.3f%%), %d lit, %d differ in alpha" %
-              (index, count, wa * ha, 100 * share, lit, differing(a, b, (3,))))
-        if share > TOLERANCE_SHARE or lit == 0:
+        why = verdict(count, large, mean, wa * ha)
+        print("frame %d: %d of %d pixels differ, %d by more than %d levels, largest %d, mean %.4f; "
+              "%d lit, %d differ in alpha%s" % (index, count, wa * ha, large, LARGE_CHANNEL_CHANGE, largest, mean,
+                                                lit, differing(a, b, (3,)), ": " + why if why else ""))
+        if why or lit == 0:
             ok = False
     return 0 if ok else 1
 
