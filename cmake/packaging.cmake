@@ -1,7 +1,9 @@
 # Installation of the data files and the Debian package (cpack -G DEB).
 # The programs install themselves from their own folders: zlm to bin,
-# zelmora to libexec/xscreensaver, the XScreenSaver option file to
-# share/xscreensaver/config.
+# zelmora to bin with a link in libexec/xscreensaver, the XScreenSaver option
+# file to share/xscreensaver/config, the menu entry and the icons to
+# share/applications and share/icons, the idle watcher's autostart entry to
+# share/zelmora.
 
 install(DIRECTORY ${ZELMORA_ROOT}/systems/ DESTINATION ${CMAKE_INSTALL_DATADIR}/zelmora/systems
         FILES_MATCHING PATTERN "*.zlm")

@@ -3,6 +3,7 @@
 
 #include "engine/gravity_kernel.h"
 #include "engine/simulation_engine.h"
+#include "model/portable_math.h"
 
 namespace {
 
@@ -93,7 +94,7 @@ void CSimulationEngine::MergePlanets(const CPlanet& first, const CPlanet& second
 
     // The merged body keeps the total volume.
     const double volume = SphereVolumeFactor * (r1 * r1 * r1) + SphereVolumeFactor * (r2 * r2 * r2);
-    const double radius = std::pow(volume * 0.75 / PI_SINGLE, OneThird);
+    const double radius = PortablePow(volume * 0.75 / PI_SINGLE, OneThird);
 
     // Position and velocity weighted by absolute mass.
     const double a = std::fabs(m1), b = std::fabs(m2), total = a + b;

@@ -16,7 +16,8 @@ struct SPairParameters {
 // Sets bodies.ax/ay/az to the acceleration of every body from all others:
 // each unordered pair once, the force applied to both with opposite signs.
 // The result equals the one-pair-at-a-time rule to double precision, up to
-// the order in which the pair terms are summed.
+// the order in which the pair terms are summed; that order is fixed, so every
+// variant below (and every platform) gives the same bits.
 void AccumulatePairAccelerations(SGravityBodies& bodies, const SPairParameters& parameters);
 
 // The first j in [from, to) whose body may touch body i: a prefilter for the

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "engine/gravity_kernel.h"
+#include "model/portable_math.h"
 
 std::size_t KeptHistoryLength(std::int32_t trailLength)
 {
@@ -115,11 +116,9 @@ void CSimulationEngine::ComputeAccelerations(CVector3DArray& out)
     }
 }
 
-// r^e. With the usual exponent 2 this is r r, as in the pair loop: exact, so
-// the same on every system, where the C libraries' pow(r, 2) are not all
-// exact (glibc's is off by one unit in the last place about once in a
-// thousand, mingw-w64's never), which made Linux and Windows runs differ.
-static double DistancePower(double r, double e) { return e == 2.0 ? r * r : std::pow(r, e); }
+// r^e. With the usual exponent 2 this is r r, as in the pair loop (exact);
+// any other exponent takes the one pow of every platform.
+static double DistancePower(double r, double e) { return e == 2.0 ? r * r : PortablePow(r, e); }
 
 CVector3D CSimulationEngine::PairForce(const CPlanet& a, const CPlanet& b)
 {

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <limits>
 
+#include "files/decimal_chars.h"
+
 namespace {
 
 bool IsCSpace(char c)
@@ -93,10 +95,10 @@ std::size_t ScanReal(std::string_view text, double& value)
     double parsed = 0.0;
     const char* first = text.data() + mantissaBegin;
     const char* last = text.data() + i;
-    const auto result = std::from_chars(first, last, parsed, std::chars_format::general);
-    if (result.ec == std::errc::result_out_of_range) {
+    const EDecimalRead read = ReadDecimal(first, last, parsed);
+    if (read == EDecimalRead::OutOfRange) {
         parsed = magnitude > 0 ? std::numeric_limits<double>::infinity() : 0.0;
-    } else if (result.ec != std::errc() || result.ptr != last) {
+    } else if (read != EDecimalRead::Ok) {
         return 0;  // cannot happen for text of the grammar above
     }
     value = negative ? -parsed : parsed;
@@ -283,8 +285,7 @@ std::string FormatReal(double value)
     if (std::isnan(value)) return "nan";
     if (std::isinf(value)) return value > 0 ? "1e+999" : "-1e+999";
     char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
-    return WidenExponent(std::string(buffer, result.ptr));
+    return WidenExponent(std::string(buffer, WriteSixDigits(buffer, sizeof buffer, value)));
 }
 
 std::string FormatVector(const CVector3D& value)

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "model/portable_math.h"
+
 bool CVector3D::Normalize()
 {
     const double length = Length();
@@ -17,7 +19,7 @@ double CVector3D::AngleTo(const CVector3D& other) const
     const double lengths = Length() * other.Length();
     if (IsNearZero(lengths)) return 0.0;
     const double cosine = std::clamp(Dot(other) / lengths, -1.0, 1.0);
-    return std::acos(cosine);
+    return PortableAcos(cosine);
 }
 
 void CVector3D::RotateAbout(const CVector3D& axis, double degrees)
@@ -25,8 +27,8 @@ void CVector3D::RotateAbout(const CVector3D& axis, double degrees)
     CVector3D k = axis;
     k.Normalize();  // a near-zero axis stays as it is
     const double theta = DegreesToRadians(degrees);
-    const double c = std::cos(theta);
-    const double s = std::sin(theta);
+    const double c = PortableCos(theta);
+    const double s = PortableSin(theta);
     const CVector3D v = *this;
     *this = v * c + k.Cross(v) * s + k * (k.Dot(v) * (1.0 - c));
 }
@@ -42,7 +44,7 @@ void CVector3D::RemoveComponentAlong(const CVector3D& direction)
     }
     const double turn = phi - 90.0;
     RotateAbout(axis, turn);
-    *this *= std::cos(DegreesToRadians(turn));
+    *this *= PortableCos(DegreesToRadians(turn));
 }
 
 void CVector3D::MirrorAbout(const CVector3D& direction)

@@ -9,8 +9,10 @@
 #include <memory>
 #include <vector>
 
+#include "model/portable_math.h"
 #include "render/frame_context.h"
 #include "render/gl_material.h"
+#include "render/pixel_size.h"
 #include "render/solar_plane.h"
 #include "render/vectors.h"
 #include "render/windows1252.h"
@@ -82,7 +84,7 @@ bool DiskStarDistribution(double x, double y, double z)
     if (r / 32767.0 > 0.9925) return true;
     const double rho = std::sqrt(x * x + y * y) / 100.0;
     const double s = static_cast<double>(static_cast<float>(std::sqrt(6.2831854820251465)));
-    const double h = (1.0 / (s * 3.5)) * 750.0 * std::exp(-rho * rho / 24.5);
+    const double h = (1.0 / (s * 3.5)) * 750.0 * PortableExp(-rho * rho / 24.5);
     return h > std::fabs(z);
 }
 
@@ -95,9 +97,19 @@ CEnvironmentRenderer::CEnvironmentRenderer(SEnvironmentSettings& environment, SD
 
 CEnvironmentRenderer::~CEnvironmentRenderer()
 {
-    if (StarListName != -1) glDeleteLists(static_cast<GLuint>(StarListName), 1);
-    if (StatusFontBase != -1) glDeleteLists(static_cast<GLuint>(StatusFontBase), GlyphCount);
-    if (LabelFontBase != -1) glDeleteLists(static_cast<GLuint>(LabelFontBase), GlyphCount);
+    if (StarListName != -1) glDeleteLists(static_cast<GLuint>(StarListName), StarSizes);
+    for (const SFontPair& fonts : m_fonts) {
+        glDeleteLists(fonts.StatusBase, GlyphCount);
+        glDeleteLists(fonts.LabelBase, GlyphCount);
+    }
+}
+
+void CEnvironmentRenderer::SetPixelScale(double scale)
+{
+    m_pixelScale = BoundedPixelScale(scale);
+    // Fonts of another height are taken (or made) at the next text.
+    if (FontsMade && m_fonts[m_currentFonts].StatusHeight != ScaledPixels(StatusFontHeight, m_pixelScale))
+        FontsMade = false;
 }
 
 namespace {
@@ -130,6 +142,7 @@ void CEnvironmentRenderer::DrawEnvironment(SFrameContext& frame)
     if (CFieldVisualizer::DrawsKind(m_environment.FieldVisualizationType)) {
         CFieldVisualizer field(m_planets, m_drawing, m_environment);
         field.SetTracePlan(m_fieldPlan);
+        field.SetPixelScale(frame.PixelScale);
         field.DrawFieldVisualization();
     }
     if (m_environment.AxesDisplay) DrawAxes(frame.Shapes);
@@ -150,25 +163,26 @@ void CEnvironmentRenderer::DrawStars()
     ApplyMaterial(ContrastMaterial(m_environment.ReverseBackground));
     if (StarListName != -1) {
         if (!StarFieldNeedsRebuild) {
-            glCallList(static_cast<GLuint>(StarListName));
+            CallStarLists();
             glGetError();
             return;
         }
-        glDeleteLists(static_cast<GLuint>(StarListName), 1);
+        glDeleteLists(static_cast<GLuint>(StarListName), StarSizes);
         StarListName = -1;
     }
     StarDistribution = m_environment.StarDistribution == 0 ? ShellStarDistribution : DiskStarDistribution;
     SeedStarRandom(static_cast<std::uint32_t>(std::time(nullptr)));
-    const GLuint list = glGenLists(1);
+    const GLuint list = glGenLists(StarSizes);
     if (list == 0) return;
     StarListName = static_cast<std::int32_t>(list);
     // Bounded so that a file cannot make the rebuild take unbounded time.
     const std::int32_t wanted = m_environment.StarsNumber < MaxStars ? m_environment.StarsNumber : MaxStars;
-    // Stars are placed in the generator's order; the list then draws them
-    // grouped by point size (one glBegin per size, same-size stars in the
-    // order they were placed), so that replaying it costs six primitives
-    // rather than one state change and primitive per star.
-    std::vector<GLint> bySize[6];
+    // Stars are placed in the generator's order; the lists then draw them
+    // grouped by point size (one list and one glBegin per size, same-size
+    // stars in the order they were placed), so that replaying them costs six
+    // primitives rather than one state change and primitive per star, and
+    // each frame sets the sizes for its monitor's scale.
+    std::vector<GLint> bySize[StarSizes];
     std::int32_t placed = 0;
     while (placed < wanted) {
         const int x = NextStarRandom() % 2000 - 1000;
@@ -178,22 +192,32 @@ void CEnvironmentRenderer::DrawStars()
         const double d = std::sqrt(static_cast<double>(x) * x + static_cast<double>(y) * y + static_cast<double>(z) * z);
         if (d < 100.0 || d > 1000.0) continue;
         ++placed;
-        std::vector<GLint>& group = bySize[NextStarRandom() % 6];
+        std::vector<GLint>& group = bySize[NextStarRandom() % StarSizes];
         group.insert(group.end(), {x, y, z});
     }
-    glNewList(list, GL_COMPILE_AND_EXECUTE);
-    glPushAttrib(GL_POINT_BIT);
-    for (int size = 0; size < 6; ++size) {
-        if (bySize[size].empty()) continue;
-        glPointSize(static_cast<float>((size + 2) / 2.5));  // 0.8 .. 2.8 pixels
-        glBegin(GL_POINTS);
-        for (std::size_t k = 0; k < bySize[size].size(); k += 3) glVertex3iv(&bySize[size][k]);
-        glEnd();
+    for (int size = 0; size < StarSizes; ++size) {
+        glNewList(list + static_cast<GLuint>(size), GL_COMPILE);
+        if (!bySize[size].empty()) {
+            glBegin(GL_POINTS);
+            for (std::size_t k = 0; k < bySize[size].size(); k += 3) glVertex3iv(&bySize[size][k]);
+            glEnd();
+        }
+        glEndList();
     }
-    glPopAttrib();
     StarCount = placed;
     StarFieldNeedsRebuild = false;
-    glEndList();
+    CallStarLists();
+}
+
+void CEnvironmentRenderer::CallStarLists()
+{
+    glPushAttrib(GL_POINT_BIT);
+    for (int size = 0; size < StarSizes; ++size) {
+        // 0.8 .. 2.8 logical pixels.
+        glPointSize(static_cast<float>((size + 2) / 2.5 * m_pixelScale));
+        glCallList(static_cast<GLuint>(StarListName) + static_cast<GLuint>(size));
+    }
+    glPopAttrib();
 }
 
 void CEnvironmentRenderer::DrawAxes(CShapeCache& shapes)
@@ -224,9 +248,11 @@ void CEnvironmentRenderer::DrawAxes(CShapeCache& shapes)
 void CEnvironmentRenderer::DrawText(std::int32_t base, const std::string& bytes)
 {
     if (base == -1 || bytes.empty()) return;  // no fonts: nothing to draw with
-    const SGlyphSet* glyphs = base == StatusFontBase ? m_statusGlyphs.get()
-                              : base == LabelFontBase ? m_labelGlyphs.get()
-                                                      : nullptr;
+    const SGlyphSet* glyphs = nullptr;
+    for (const SFontPair& fonts : m_fonts) {
+        if (static_cast<std::int32_t>(fonts.StatusBase) == base) glyphs = fonts.StatusGlyphs.get();
+        if (static_cast<std::int32_t>(fonts.LabelBase) == base) glyphs = fonts.LabelGlyphs.get();
+    }
     if (glyphs == nullptr) return;
     // The lists' own glBitmap calls, made directly: Mesa draws the bitmaps of
     // one text together then, where it ends its batch at every list called
@@ -259,24 +285,44 @@ void CEnvironmentRenderer::MakeFonts()
 {
     if (FontsMade) return;
     if (glGetString(GL_VERSION) == nullptr) return;  // no current context
-    const GLuint statusBase = glGenLists(GlyphCount);
-    const GLuint labelBase = glGenLists(GlyphCount);
-    if (statusBase == 0 || labelBase == 0) {
-        if (statusBase != 0) glDeleteLists(statusBase, GlyphCount);
-        if (labelBase != 0) glDeleteLists(labelBase, GlyphCount);
-        return;
+    const int statusHeight = ScaledPixels(StatusFontHeight, m_pixelScale);
+    const int labelHeight = ScaledPixels(LabelFontHeight, m_pixelScale);
+    std::size_t found = m_fonts.size();
+    for (std::size_t i = 0; i < m_fonts.size(); ++i)
+        if (m_fonts[i].StatusHeight == statusHeight) found = i;
+    if (found == m_fonts.size()) {
+        const GLuint statusBase = glGenLists(GlyphCount);
+        const GLuint labelBase = glGenLists(GlyphCount);
+        if (statusBase == 0 || labelBase == 0) {
+            if (statusBase != 0) glDeleteLists(statusBase, GlyphCount);
+            if (labelBase != 0) glDeleteLists(labelBase, GlyphCount);
+            return;
+        }
+        SFontPair fonts;
+        fonts.StatusHeight = statusHeight;
+        fonts.StatusBase = statusBase;
+        fonts.LabelBase = labelBase;
+        fonts.StatusGlyphs = std::make_unique<SGlyphSet>();
+        fonts.LabelGlyphs = std::make_unique<SGlyphSet>();
+        // Real glyphs at each height; without a face the lists stay empty
+        // and texts draw nothing.
+        if (m_rasteriser) m_rasteriser(statusHeight, *fonts.StatusGlyphs);
+        CompileFont(statusBase, *fonts.StatusGlyphs);
+        if (m_rasteriser) m_rasteriser(labelHeight, *fonts.LabelGlyphs);
+        CompileFont(labelBase, *fonts.LabelGlyphs);
+        // A few scales at once (monitors of different scales); the oldest
+        // goes first.
+        if (m_fonts.size() == MaxFontScales) {
+            glDeleteLists(m_fonts.front().StatusBase, GlyphCount);
+            glDeleteLists(m_fonts.front().LabelBase, GlyphCount);
+            m_fonts.erase(m_fonts.begin());
+        }
+        m_fonts.push_back(std::move(fonts));
+        found = m_fonts.size() - 1;
     }
-    auto statusGlyphs = std::make_unique<SGlyphSet>();
-    auto labelGlyphs = std::make_unique<SGlyphSet>();
-    // Without a face the lists stay empty: texts then draw nothing.
-    if (m_rasteriser) m_rasteriser(StatusFontHeight, *statusGlyphs);
-    CompileFont(statusBase, *statusGlyphs);
-    if (m_rasteriser) m_rasteriser(LabelFontHeight, *labelGlyphs);
-    CompileFont(labelBase, *labelGlyphs);
-    m_statusGlyphs = std::move(statusGlyphs);
-    m_labelGlyphs = std::move(labelGlyphs);
-    StatusFontBase = static_cast<std::int32_t>(statusBase);
-    LabelFontBase = static_cast<std::int32_t>(labelBase);
+    m_currentFonts = found;
+    StatusFontBase = static_cast<std::int32_t>(m_fonts[found].StatusBase);
+    LabelFontBase = static_cast<std::int32_t>(m_fonts[found].LabelBase);
     FontsMade = true;
 }
 
@@ -289,14 +335,17 @@ void CEnvironmentRenderer::DrawStatusText(const std::string& status)
     char line[96];
     std::snprintf(line, sizeof line, "Simulation Step: %d of %d", m_engine.StepCount,
                   m_document.SimulationSettings.MaxSimulationSteps);
-    glRasterPos2i(10, secondLine ? 30 : 10);
+    // 10 and 30 logical pixels from the edges.
+    const int ten = ScaledPixels(10, m_pixelScale);
+    const int thirty = ScaledPixels(30, m_pixelScale);
+    glRasterPos2i(ten, secondLine ? thirty : ten);
     DrawText(StatusFontBase, line);
     if (!status.empty()) {
-        glRasterPos2i(10, 10);
+        glRasterPos2i(ten, ten);
         DrawText(StatusFontBase, TextForBitmapFont(status));
     } else if (collisionsOn) {
         std::snprintf(line, sizeof line, "Number of Collisions: %d", m_planets.CollisionCount);
-        glRasterPos2i(10, 10);
+        glRasterPos2i(ten, ten);
         DrawText(StatusFontBase, line);
     }
 }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/simulation_engine.h"
 #include "model/planet_array.h"
@@ -41,8 +42,12 @@ class CEnvironmentRenderer {
 public:
     // Most stars a file can ask for (the default is 6000).
     static constexpr std::int32_t MaxStars = 200000;
-    static constexpr int StatusFontHeight = 12;  // pixels
+    static constexpr int StatusFontHeight = 12;  // logical pixels (times the scale)
     static constexpr int LabelFontHeight = 36;
+    // Point sizes of the star field, 0.8 to 2.8 logical pixels.
+    static constexpr int StarSizes = 6;
+    // Fonts of this many scales are kept at once.
+    static constexpr std::size_t MaxFontScales = 4;
 
     CEnvironmentRenderer(SEnvironmentSettings& environment, SDrawingSettings& drawing, CSystemDocument& document,
                          CPlanetArray& planets, CSimulationEngine& engine);
@@ -54,6 +59,13 @@ public:
     // The host's source of glyph bitmaps for MakeFonts; without one the
     // fonts are empty and texts draw nothing.
     void SetGlyphRasteriser(GlyphRasteriser rasteriser) { m_rasteriser = std::move(rasteriser); }
+    const GlyphRasteriser& GetGlyphRasteriser() const { return m_rasteriser; }
+
+    // The monitor's scale (render/pixel_size.h, already bounded): the fonts
+    // are made at their heights times it, the status lines sit 10 and 30
+    // times it from the edges, and stars are as many times larger.
+    void SetPixelScale(double scale);
+    double GetPixelScale() const { return m_pixelScale; }
 
     // A new system is shown: the plans of its planes and field pictures are
     // made again at the next frame (they depend on the system alone, so
@@ -68,7 +80,9 @@ public:
     void DrawStars();
     void DrawAxes(CShapeCache& shapes);
     void DrawAxisLabels();
-    // Builds the 12- and 36-pixel fonts once a context is current.
+    // Builds the 12- and 36-pixel fonts (times the scale) once a context is
+    // current, or takes those made before for the same scale; StatusFontBase
+    // and LabelFontBase then name them.
     void MakeFonts();
     // Step counter and status (or collision count) lines, bottom left.
     void DrawStatusText(const std::string& status);
@@ -82,12 +96,12 @@ public:
     void SetGlErrorReport(GlErrorReport report) { m_glErrorReport = std::move(report); }
 
     CVector3D EyePosition;                // copied in by the scene renderer before each pass
-    std::int32_t StarListName = -1;       // -1 while no list exists
+    std::int32_t StarListName = -1;       // first of StarSizes lists (one per size); -1 while none exist
     bool StarFieldNeedsRebuild = true;    // set by InvalidateStarField
     StarDistributionFunction StarDistribution = DiskStarDistribution;
-    std::int32_t StatusFontBase = -1;     // first of 255 lists, 12-pixel font
-    std::int32_t LabelFontBase = -1;      // first of 255 lists, 36-pixel font
-    bool FontsMade = false;
+    std::int32_t StatusFontBase = -1;     // first of 255 lists, 12-pixel font at the current scale
+    std::int32_t LabelFontBase = -1;      // first of 255 lists, 36-pixel font at the current scale
+    bool FontsMade = false;               // the fonts of the current scale exist
     std::int32_t StarCount = 0;           // stars in the current list
 
 private:
@@ -107,8 +121,18 @@ private:
     std::size_t m_plannedDisplayedPlanes = 0;
     SSolarPlaneFramePlan m_planePlan;
     SFieldTracePlan m_fieldPlan;
-    // The glyphs compiled into the font lists at StatusFontBase and
-    // LabelFontBase, kept for DrawText.
-    std::unique_ptr<SGlyphSet> m_statusGlyphs;
-    std::unique_ptr<SGlyphSet> m_labelGlyphs;
+    // Replays the star lists at the current scale's point sizes.
+    void CallStarLists();
+    double m_pixelScale = 1.0;
+    // The fonts of one scale: their lists and the glyphs compiled into
+    // them, kept for DrawText.
+    struct SFontPair {
+        int StatusHeight = 0;  // pixels
+        unsigned StatusBase = 0;
+        unsigned LabelBase = 0;
+        std::unique_ptr<SGlyphSet> StatusGlyphs;
+        std::unique_ptr<SGlyphSet> LabelGlyphs;
+    };
+    std::vector<SFontPair> m_fonts;  // at most MaxFontScales, the least recently made first
+    std::size_t m_currentFonts = 0;  // the current scale's, while FontsMade
 };

@@ -41,7 +41,7 @@ void CFieldVisualizer::TraceFieldLine(std::size_t planet, const CVector3D& direc
     if (m_vertices.empty()) return;
     const double scale = m_drawing.EffectiveScale;
     glPushAttrib(GL_LINE_BIT);
-    glLineWidth(BoundedPixelSize(m_drawing.TrailSize));
+    glLineWidth(ScaledPixelSize(m_drawing.TrailSize, m_pixelScale));
     glBegin(GL_LINE_STRIP);
     // Each vertex takes the alpha set after the one before it: 1 for the
     // centre and the first step, then less by the distance travelled, to 0
@@ -87,7 +87,7 @@ void CFieldVisualizer::TraceContour(const CVector3D& start)
     ComputeContour(start, m_vertices);
     const double scale = m_drawing.EffectiveScale;
     glPushAttrib(GL_LINE_BIT);
-    glLineWidth(BoundedPixelSize(m_drawing.TrailSize));
+    glLineWidth(ScaledPixelSize(m_drawing.TrailSize, m_pixelScale));
     glBegin(GL_LINE_STRIP);
     for (const CVector3D& p : m_vertices) EmitScaled(p, scale);
     glEnd();
@@ -99,7 +99,7 @@ void CFieldVisualizer::DrawFieldDirections()
     const double scale = m_drawing.EffectiveScale;
     ApplyMaterial(BlueMaterial);
     glPushAttrib(GL_LINE_BIT);
-    glLineWidth(BoundedPixelSize(m_drawing.TrailSize));
+    glLineWidth(ScaledPixelSize(m_drawing.TrailSize, m_pixelScale));
     glBegin(GL_LINES);
     for (int x = -LatticeExtent; x <= LatticeExtent; ++x) {
         for (int y = -LatticeExtent; y <= LatticeExtent; ++y) {
@@ -124,7 +124,8 @@ void CFieldVisualizer::DrawFieldStrengths()
         for (int y = -LatticeExtent; y <= LatticeExtent; ++y) {
             for (int z = -LatticeExtent; z <= LatticeExtent && HasBudget(); ++z) {
                 const CVector3D point(x, y, z);
-                const float size = FieldStrengthPointSize(RepulsionField(point, false));
+                const float size =
+                    static_cast<float>(FieldStrengthPointSize(RepulsionField(point, false)) * m_pixelScale);
                 // OpenGL rejects a size of 0 and would keep the previous one:
                 // where the field vanishes, no point is drawn.
                 if (!(size > 0.0f)) continue;

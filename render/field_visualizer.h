@@ -103,6 +103,8 @@ public:
     // Uses a plan made earlier (the scene renderer makes one per system
     // taken up, so that merges do not change the steps). Without one,
     // DrawFieldVisualization plans for itself.
+    // The monitor's scale: line widths and point sizes are multiplied by it.
+    void SetPixelScale(double scale) { m_pixelScale = scale; }
     void SetTracePlan(const SFieldTracePlan& plan)
     {
         m_plan = plan;
@@ -139,6 +141,7 @@ private:
 
     const CPlanetArray& m_planets;
     const SDrawingSettings& m_drawing;
+    double m_pixelScale = 1.0;
     const SEnvironmentSettings& m_environment;
     // Current positions, taken once when the visualizer is built.
     std::vector<double> m_x, m_y, m_z;

@@ -24,6 +24,9 @@ struct SFrameContext {
     {
     }
 
+    // The monitor's scale (render/pixel_size.h): every width and point size
+    // in pixels is multiplied by it.
+    double PixelScale = 1.0;
     // Disabled: every sphere at the tessellation its file asks for.
     SSphereDetail Detail;
     CShapeCache& Shapes;

@@ -48,7 +48,7 @@ int RiddenPlanet(const SViewControls& view)
 // drawn.
 template <typename Bodies, typename Skip>
 int DrawPointBodies(const Bodies& bodies, int count, int first, Skip skip, const SDrawingSettings& drawing,
-                    const CReferenceFrameHelper& frames)
+                    const CReferenceFrameHelper& frames, double pixelScale)
 {
     const SMaterial* material = &bodies[first].Color;
     const double s = drawing.EffectiveScale;
@@ -56,7 +56,7 @@ int DrawPointBodies(const Bodies& bodies, int count, int first, Skip skip, const
     ApplyLatestToMatrix(frames);
     ApplyMaterial(*material);
     glPushAttrib(GL_POINT_BIT);
-    glPointSize(BoundedPixelSize(drawing.RadiiScalingFactor));
+    glPointSize(ScaledPixelSize(drawing.RadiiScalingFactor, pixelScale));
     glBegin(GL_POINTS);
     int next = first;
     for (; next < count; ++next) {
@@ -125,7 +125,7 @@ void DrawPlanetArray(const CPlanetArray& planets, const SDrawingSettings& drawin
         if (notLitByOthers(i)) {
             ++i;
         } else if (planets[i].DrawAsPoint) {
-            i = DrawPointBodies(planets, count, i, notLitByOthers, drawing, frames);
+            i = DrawPointBodies(planets, count, i, notLitByOthers, drawing, frames, frame.PixelScale);
         } else {
             DrawBody(planets[i], drawing, frames, i == drawing.SelectedPlanet, frame);
             ++i;
@@ -160,7 +160,7 @@ void DrawTestParticleSet(const CTestParticleSet& set, const SDrawingSettings& dr
     const auto none = [](int) { return false; };
     for (int i = 0; i < count;) {
         if (set[i].DrawAsPoint && !set[i].LightSource) {
-            i = DrawPointBodies(set, count, i, none, drawing, frames);
+            i = DrawPointBodies(set, count, i, none, drawing, frames, frame.PixelScale);
         } else {
             DrawBody(set[i], drawing, frames, i == drawing.SelectedPlanet, frame);
             ++i;
@@ -184,7 +184,7 @@ void DrawBody(const CPlanet& body, const SDrawingSettings& drawing, const CRefer
     ApplyMaterial(material);
     if (body.DrawAsPoint) {
         glPushAttrib(GL_POINT_BIT);
-        glPointSize(BoundedPixelSize(drawing.RadiiScalingFactor));
+        glPointSize(ScaledPixelSize(drawing.RadiiScalingFactor, frame.PixelScale));
         glBegin(GL_POINTS);
         glVertex3d(p.x, p.y, p.z);
         glEnd();

@@ -4,6 +4,7 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include "render/pixel_size.h"
 #include "render/planet_pass.h"
 
 CSceneRenderer::CSceneRenderer(CPlanetArray& planets, CTestParticleSetArray& testParticleSets,
@@ -33,6 +34,12 @@ CVector3D CSceneRenderer::ScenePosition(std::size_t k) const
     CVector3D p = m_planets[k].CurrentPosition() * m_drawing.EffectiveScale;
     m_frames.ApplyLatestToPoint(p);
     return p;
+}
+
+void CSceneRenderer::SetPixelScale(double scale)
+{
+    m_pixelScale = BoundedPixelScale(scale);
+    Environment.SetPixelScale(m_pixelScale);
 }
 
 void CSceneRenderer::TakeUpSystem()
@@ -174,7 +181,14 @@ void CSceneRenderer::RenderFrame(const CVector3D& viewPosition, const std::strin
     glLoadIdentity();
     PlaceCamera();
 
+    // Lines and points of no width of their own (wireframes, grids, field
+    // lines) are a logical pixel wide.
+    const float pixel = static_cast<float>(m_pixelScale);
+    glLineWidth(pixel);
+    glPointSize(pixel);
+
     SFrameContext frame(m_shapes, m_scratch, ReadSphereDetail(m_sphereDetail));
+    frame.PixelScale = m_pixelScale;
     Environment.EyePosition = m_eyePosition;
     Environment.DrawEnvironment(frame);
 
@@ -191,7 +205,7 @@ void CSceneRenderer::RenderFrame(const CVector3D& viewPosition, const std::strin
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glLoadIdentity();
-    Environment.DrawStatusText(status);
+    if (DrawStatus) Environment.DrawStatusText(status);
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);

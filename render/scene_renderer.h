@@ -60,6 +60,13 @@ public:
     }
     const SViewportRect& GetViewportRect() const { return m_viewport; }
 
+    // The scale of the monitor the next frames are drawn for: physical
+    // pixels per logical pixel, bounded to 0.5..8 (render/pixel_size.h). At 2
+    // lines, points and the status text are twice as wide and tall as at 1;
+    // 1 (the default) draws every pixel as a 96-DPI monitor shows it.
+    void SetPixelScale(double scale);
+    double GetPixelScale() const { return m_pixelScale; }
+
     // Clears the whole surface, colour (black, or white) and depth: the
     // gaps between the monitors of an uneven layout stay black.
     static void ClearSurface(const SViewportRect& surface, bool white = false);
@@ -70,6 +77,10 @@ public:
     // Draws one frame seen from the given view position, with the status
     // text in the bottom-left corner. The caller swaps buffers afterwards.
     void RenderFrame(const CVector3D& viewPosition, const std::string& status);
+
+    // Whether RenderFrame draws the status overlay (the step and collision
+    // counts and the status text); true. The saver's status line setting.
+    bool DrawStatus = true;
 
     // Viewport and perspective for a width x height window (placed at the
     // viewport rectangle within its surface); nothing for a height of 0 or
@@ -121,6 +132,7 @@ private:
     SViewportRect m_viewport;
     SViewportRect m_surface;  // empty: the viewport is the whole surface
     bool m_surfaceCleared = false;
+    double m_pixelScale = 1.0;
     CVector3D m_frameViewPosition;
     CVector3D m_eyePosition;
     CReferenceFrameHelper m_frames;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "model/portable_math.h"
+
 namespace {
 
 // sqrt(2 pi) in single precision, the Gaussian's normalisation.
@@ -129,8 +131,8 @@ void BuildSolarPlaneGrid(const CSolarPlane& plane, const SSolarPlaneLayout& layo
     };
     if (plane.Disk) {
         for (const double theta : SolarPlaneSpokeAngles(d)) {
-            const double c = std::cos(theta);
-            const double s = std::sin(theta);
+            const double c = PortableCos(theta);
+            const double s = PortableSin(theta);
             for (int j = 0; j <= e; ++j) add(CVector3D(j * g * c / e, j * g * s / e, 0.0));
         }
     } else {
@@ -164,7 +166,7 @@ void WarpSolarPlaneOutOfPlane(const CSolarPlane& plane, const CPlanetArray& plan
         const CVector3D P = planet.CurrentPosition() * scale;
         for (std::size_t k = 0; k < count; ++k) {
             const CVector3D v = flat[k] - P;
-            const double D = peak * std::exp(-v.Dot(v) / twoL2);
+            const double D = peak * PortableExp(-v.Dot(v) / twoL2);
             moved[k] -= D * plane.Normal;
         }
     }
@@ -197,7 +199,7 @@ void WarpSolarPlaneInPlane(const CSolarPlane& plane, const CPlanetArray& planets
         for (std::size_t i = 0; i < used; ++i) {
             CVector3D v = positions[i] - G;
             const double distance = v.Length();
-            const double D = std::exp(-distance * distance / twoL2) * weight * radii[i];
+            const double D = PortableExp(-distance * distance / twoL2) * weight * radii[i];
             v.Normalize();  // left as it is when the planet sits on the point
             sum += D * v;
             if (distance < nearest) nearest = distance;

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "model/portable_math.h"
+
 namespace {
 
 // Largest allowed sag of a slice's chord below the true outline, pixels.
@@ -38,7 +40,7 @@ double ProjectedRadius(const SSphereDetail& detail, double r, double eyeDistance
 int SlicesForOutline(double projectedRadius)
 {
     if (!(projectedRadius > OutlineTolerance)) return 3;
-    const double halfAngle = std::acos(1.0 - OutlineTolerance / projectedRadius);
+    const double halfAngle = PortableAcos(1.0 - OutlineTolerance / projectedRadius);
     const double slices = std::ceil(M_PI / halfAngle);
     return slices > 1e6 ? 1000000 : std::max(3, static_cast<int>(slices));
 }

@@ -115,7 +115,7 @@ bool DrawsNoTrail(const CPlanet& planet, int index, int ridden)
 void DrawGatheredTrails(ETrailKind kind, int trails, const SDrawingSettings& drawing, SFrameContext& frame)
 {
     const SScratchArena& arena = frame.Scratch;
-    const float size = BoundedPixelSize(drawing.TrailSize);
+    const float size = ScaledPixelSize(drawing.TrailSize, frame.PixelScale);
     if (kind == ETrailKind::Points)
         DrawTrailPoints(size, arena.TrailVertices, arena.TrailColours);
     else if (trails > 1)
@@ -222,7 +222,7 @@ void DrawPlanetTrail(const CPlanet& planet, const SDrawingSettings& drawing, con
     SScratchArena& arena = frame.Scratch;
     if (kind == ETrailKind::Curve) {
         glPushAttrib(GL_LINE_BIT);
-        glLineWidth(BoundedPixelSize(drawing.TrailSize));
+        glLineWidth(ScaledPixelSize(drawing.TrailSize, frame.PixelScale));
         CollectCurveTrail(planet, frames, drawing, arena.Curve);
         DrawCurveTrail(arena.Curve.Points, arena.Curve.Colours, drawing.TrailFade, arena.Curve);
         ++frame.Counts.CurveTrails;

@@ -1,6 +1,7 @@
 // The configure dialog's logic.
 #include "saver/configure_dialog.h"
 
+#include "saver/choice_settings.h"
 #include "saver/saver_settings.h"
 #include "saver/saver_state.h"
 #include "saver/services/file_system.h"
@@ -17,6 +18,27 @@ void InitDialog(CConfigureDialog& dialog)
     dialog.EnableControl(IdSelectDirectory, !g_Settings->DownloadFromWeb);
     if (!g_Settings->Directory.empty()) dialog.SetControlText(IdSelectDirectory, g_Settings->Directory);
     dialog.SetControlText(IdFramesPerSystem, std::to_string(g_Settings->NumStepsPerFile));
+    for (const SChoiceSetting& setting : ChoiceSettings()) {
+        std::vector<std::string> texts;
+        for (const SChoice& c : setting.Choices) texts.emplace_back(c.Text);
+        dialog.SetChoices(setting.Control, texts, setting.Get(*g_Settings));
+    }
+}
+
+const SChoiceSetting* ChoiceSettingOfControl(int control)
+{
+    for (const SChoiceSetting& setting : ChoiceSettings())
+        if (setting.Control == control) return &setting;
+    return nullptr;
+}
+
+// A new selection goes into the setting; none, or one out of the list, is
+// the default.
+void TakeChoice(CConfigureDialog& dialog, const SChoiceSetting& setting)
+{
+    const int selected = dialog.GetSelectedChoice(setting.Control);
+    const bool known = selected >= 0 && static_cast<std::size_t>(selected) < setting.Choices.size();
+    setting.Set(*g_Settings, known ? selected : 0);
 }
 
 bool BrowseForDirectory(CConfigureDialog& dialog)
@@ -63,6 +85,10 @@ bool ScreenSaverConfigureDialog(CConfigureDialog& dialog, EDialogMessage message
             g_Settings->NumStepsPerFile = LeadingInteger(dialog.GetControlText(IdFramesPerSystem).substr(0, FramesTextLength));
         return true;
     default:
+        if (const SChoiceSetting* setting = ChoiceSettingOfControl(control)) {
+            if (notification == EControlNotification::Selected) TakeChoice(dialog, *setting);
+            return true;
+        }
         return false;
     }
 }

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 // The saver's name (as screen-saver lists show it).
 inline constexpr const char* SaverName = "Zelmora";
@@ -19,6 +20,11 @@ inline constexpr const char* DownloadCheckText = "Download systems to display fr
 inline constexpr const char* DirectoryLabelText = "Select a directory containing display systems:";
 inline constexpr const char* DirectoryButtonText = "Select Directory...";
 inline constexpr const char* FramesLabelText = "Select the number of frames to draw before cycling systems:";
+// The labels of the choice settings' drop-down lists (saver/choice_settings.h).
+inline constexpr const char* MonitorsLabelText = "Monitors:";
+inline constexpr const char* OrderLabelText = "Order of the systems:";
+inline constexpr const char* StatusLabelText = "Status line:";
+inline constexpr const char* BatteryLabelText = "Frame rate on battery:";
 inline constexpr const char* BrowseTitle = "Please select a directory of Zelmora files.";
 inline constexpr const char* InvalidPathCaption = "Invalid path";
 // With the typed name in place of %s.
@@ -30,6 +36,11 @@ inline constexpr int IdCancel = 2;
 inline constexpr int IdDownloadFromWeb = 1001;  // check box
 inline constexpr int IdSelectDirectory = 1002;  // push button
 inline constexpr int IdFramesPerSystem = 1004;  // digits-only edit box
+// Drop-down lists of the choice settings, below the described controls.
+inline constexpr int IdMonitors = 1005;
+inline constexpr int IdOrder = 1006;
+inline constexpr int IdStatusLine = 1007;
+inline constexpr int IdBatteryFrameRate = 1008;
 
 // The edit box's text is read up to this many characters.
 inline constexpr std::size_t FramesTextLength = 260;
@@ -45,6 +56,7 @@ enum class EDialogMessage {
 enum class EControlNotification {
     Clicked,  // a button or the check box
     Change,   // the edit box's text changed
+    Selected, // a drop-down list's selection changed
     Other,
 };
 
@@ -63,6 +75,10 @@ public:
     virtual void EnableControl(int control, bool enabled) = 0;
     virtual void SetControlText(int control, const std::string& text) = 0;
     virtual std::string GetControlText(int control) = 0;
+    // A drop-down list: fills it with texts and selects one; the selected
+    // position (-1 for none).
+    virtual void SetChoices(int control, const std::vector<std::string>& texts, int selected) = 0;
+    virtual int GetSelectedChoice(int control) = 0;
     // Ends the modal dialog; ok is true for OK.
     virtual void EndDialog(bool ok) = 0;
     // Shows the folder browser; the chosen folder's path, or nothing.

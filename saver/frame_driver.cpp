@@ -5,8 +5,11 @@
 #include <climits>
 #include <cmath>
 
+#include "render/picture_copy.h"
+#include "saver/monitor_systems.h"
 #include "saver/saver_settings.h"
 #include "saver/saver_state.h"
+#include "saver/services/power_source.h"
 #include "saver/system_source.h"
 
 namespace {
@@ -56,16 +59,42 @@ void RunEngineIterations()
 }  // namespace
 
 SViewportLayout ViewportLayout;
+CFramePacing FramePacing;
+
+void FollowPowerSource() { FramePacing.SetOnBattery(CurrentPowerSource() == EPowerSource::Battery); }
 
 namespace {
 
+EMonitorsChoice MonitorsSetting() { return g_Settings ? g_Settings->Monitors : EMonitorsChoice::Each; }
+
+// A system of its own for each monitor that the Monitors setting gives one.
+void UpdateMonitorSystems()
+{
+    SetMonitorSystemCount(SystemsOfPlan(PlanViewportDraws(ViewportLayout, MonitorsSetting())));
+}
+
+bool g_TimerRunning = false;  // the window's timer, as the frame driver last set it
+
+// The timer runs exactly while the picture can be seen.
+void FollowView(CSaverWindow& window)
+{
+    const bool wanted = FramePacing.CanBeSeen();
+    if (wanted == g_TimerRunning) return;
+    if (wanted) window.SetTimer(TimerMilliseconds);
+    else window.KillTimer();
+    g_TimerRunning = wanted;
+}
+
 // A new layout from the window: its client rectangle and its monitors. The
 // renderer keeps the whole client area as its viewport between frames.
+// Each viewport is drawn at the scale of its monitor.
 void UpdateViewports(CSaverWindow& window)
 {
     const SViewportRect client = window.GetClientRect();
     ViewportLayout = MakeViewportLayout(client, window.GetMonitorRects());
+    AssignViewportScales(ViewportLayout, [&window](const SViewportRect& r) { return window.GetScaleAt(r); });
     if (g_Document) g_Document->Renderer.SetViewportRect(client);
+    UpdateMonitorSystems();
 }
 
 }  // namespace
@@ -73,8 +102,12 @@ void UpdateViewports(CSaverWindow& window)
 void AdvanceTick()
 {
     if (!g_Document || !g_Settings) return;
-    if (g_Document->Engine.StepCount == 0) TakeUpNextSystem();
-    RunEngineIterations();
+    for (std::size_t k = 0; k < MonitorSystemCount(); ++k) {
+        WithMonitorSystem(k, [] {
+            if (g_Document->Engine.StepCount == 0) TakeUpNextSystem();
+            RunEngineIterations();
+        });
+    }
 }
 
 namespace {
@@ -87,65 +120,88 @@ void DrawCurrentFrame()
 
 }  // namespace
 
-void DrawFrame(const SViewportRect& viewport)
+void DrawFrame(const SViewportRect& viewport, double scale)
 {
     if (!g_Document || !g_Settings) return;
     g_Document->Renderer.SetViewportRect(viewport);
+    g_Document->Renderer.SetPixelScale(scale);
     DrawCurrentFrame();
 }
 
 void DrawViewports(const SViewportLayout& layout)
 {
     if (!g_Document) return;
-    CSaverDocument& doc = *g_Document;
-    CSceneRenderer& renderer = doc.Renderer;
-    const CVector3D view(doc.ViewControls.ViewPosition);
-    const std::string status(StatusText);
     if (layout.Viewports.empty()) {
-        renderer.RenderFrame(view, status);
+        DrawCurrentFrame();
         return;
     }
-    if (layout.Viewports.size() == 1 && layout.Viewports.front() == layout.Surface) {
-        renderer.SetViewportRect(layout.Surface);
-        renderer.RenderFrame(view, status);
+    const std::vector<SViewportDraw> plan = PlanViewportDraws(layout, MonitorsSetting());
+    if (plan.size() == 1 && plan.front().Viewport == layout.Surface) {
+        g_Document->Renderer.SetViewportRect(layout.Surface);
+        g_Document->Renderer.SetPixelScale(plan.front().Scale);
+        DrawCurrentFrame();
         return;
     }
     // One clear of the whole surface: to the frames' background when the
-    // viewports tile it, else to black for the gaps. A viewport that no other
-    // overlaps is then not cleared again, unless its background is white
-    // and the surface black.
-    const bool white = doc.EnvironmentSettings.ReverseBackground;
-    const bool tiled = !layout.HasGaps && !layout.Overlapping;
+    // viewports tile it, else to black for the gaps (and the monitors left
+    // black). A viewport that no other overlaps is then not cleared again,
+    // unless its background is white and the surface black.
+    const bool white = g_Document->EnvironmentSettings.ReverseBackground;
+    const bool tiled = !layout.HasGaps && !layout.Overlapping && plan.size() == layout.Viewports.size();
     CSceneRenderer::ClearSurface(layout.Surface, tiled && white);
     const bool cleared = !layout.Overlapping && (tiled || !white);
-    for (const SViewportRect& viewport : layout.Viewports) {
-        renderer.SetViewportRect(viewport, layout.Surface, cleared);
-        renderer.RenderFrame(view, status);
+    for (const SViewportDraw& draw : plan) {
+        if (draw.CopyOf >= 0) {
+            // The same picture at the same size: copied, not drawn again.
+            CopyPicture(plan[static_cast<std::size_t>(draw.CopyOf)].Viewport, draw.Viewport, layout.Surface);
+            continue;
+        }
+        WithMonitorSystem(draw.System < MonitorSystemCount() ? draw.System : 0, [&] {
+            CSceneRenderer& renderer = g_Document->Renderer;
+            const bool ownWhite = g_Document->EnvironmentSettings.ReverseBackground;
+            renderer.SetViewportRect(draw.Viewport, layout.Surface, cleared && ownWhite == white);
+            renderer.SetPixelScale(draw.Scale);
+            DrawCurrentFrame();
+            // Between frames the renderer's viewport is the whole surface again.
+            renderer.SetViewportRect(layout.Surface);
+        });
     }
-    // Between frames the renderer's viewport is the whole surface again.
-    renderer.SetViewportRect(layout.Surface);
 }
 
 void CountFrame()
 {
     if (!g_Document || !g_Settings) return;
-    CSaverDocument& doc = *g_Document;
-    FramesShown = FramesShown + 1;
-    if (FramesShown >= g_Settings->NumStepsPerFile) {
-        doc.Engine.StepCount = 0;
-        doc.Planets.CollisionCount = 0;
-        SystemIndex = SystemIndex == INT32_MAX ? 1 : SystemIndex + 1;
-        FramesShown = 0;
+    const std::size_t systems = MonitorSystemCount();
+    for (std::size_t k = 0; k < systems; ++k) {
+        WithMonitorSystem(k, [systems] {
+            CSaverDocument& doc = *g_Document;
+            FramesShown = FramesShown + 1;
+            if (FramesShown >= g_Settings->NumStepsPerFile) {
+                doc.Engine.StepCount = 0;
+                doc.Planets.CollisionCount = 0;
+                // Alone, one position on (the source starts again after the
+                // last); beside other monitors' systems, past theirs.
+                if (systems == 1) SystemIndex = SystemIndex == INT32_MAX ? 1 : SystemIndex + 1;
+                else SystemIndex = NextPosition(SystemIndex, static_cast<std::int32_t>(systems));
+                FramesShown = 0;
+            }
+        });
     }
 }
+
+STickPlan PlanTick() { return FramePacing.NextTick(); }
 
 void RunFrame(CBufferSurface& surface)
 {
     if (!g_Document || !g_Settings) return;
+    const STickPlan plan = PlanTick();
+    if (!plan.Step) return;
     AdvanceTick();
-    DrawViewports(ViewportLayout);
-    surface.SwapBuffers();
-    CountFrame();
+    if (plan.Draw) {
+        DrawViewports(ViewportLayout);
+        surface.SwapBuffers();
+    }
+    if (plan.Count) CountFrame();
 }
 
 long ScreenSaverProc(CSaverWindow& window, ESaverMessage message)
@@ -156,10 +212,17 @@ long ScreenSaverProc(CSaverWindow& window, ESaverMessage message)
         const std::vector<SViewportRect> monitors = window.GetMonitorRects();
         LoadSaverSettings();
         ApplySettingsOverrides();
+        StartPlayOrder();
+        if (g_Document && g_Settings) g_Document->Renderer.DrawStatus = g_Settings->StatusLine == EStatusChoice::Shown;
         window.CreateRenderingContext();
         ViewportLayout = MakeViewportLayout(rect, monitors);
+        AssignViewportScales(ViewportLayout, [&window](const SViewportRect& r) { return window.GetScaleAt(r); });
         if (g_Document) g_Document->Renderer.SetViewportRect(rect);
-        window.SetTimer(TimerMilliseconds);
+        UpdateMonitorSystems();
+        if (g_Settings) FramePacing.SetBatteryFrameRate(g_Settings->BatteryFrameRate);
+        FollowPowerSource();
+        g_TimerRunning = false;
+        FollowView(window);
         return 0;
     }
     case ESaverMessage::Timer:
@@ -170,11 +233,17 @@ long ScreenSaverProc(CSaverWindow& window, ESaverMessage message)
         // A window that changes size keeps a whole picture on every monitor.
         UpdateViewports(window);
         return 0;
+    case ESaverMessage::ViewChange:
+        FollowView(window);
+        return 0;
     case ESaverMessage::Destroy:
         window.KillTimer();
+        ReleaseMonitorSystems();
+        g_TimerRunning = false;
         ReleaseGlobals();
         window.DeleteRenderingContext();
         ViewportLayout = {};
+        FramePacing = {};
         return 0;
     }
     return 0;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "saver/frame_pacing.h"
 #include "saver/saver_window.h"
 #include "saver/viewport_layout.h"
 
@@ -13,7 +14,10 @@ enum class ESaverMessage {
     Create,   // the window exists: settings, context, viewport, timer
     Timer,    // one tick: RunFrame
     Size,     // the client area changed size: new viewports
-    DisplayChange,  // the monitors changed (one unplugged, a new resolution): new viewports
+    DisplayChange,  // the monitors changed (one unplugged, a new resolution, a new scale): new viewports
+    // What can be seen changed (FramePacing): the timer runs while the
+    // picture can be seen and stops while it cannot.
+    ViewChange,
     Destroy,  // the window goes: timer, globals, context
 };
 
@@ -31,23 +35,39 @@ inline constexpr double EngineTimeBudgetSeconds = 0.25;
 // Handles a message of the saver window; 0 for each.
 long ScreenSaverProc(CSaverWindow& window, ESaverMessage message);
 
-// One tick: take up a system when none runs, advance the engine, draw the
-// frame with the status text into every viewport of ViewportLayout, swap the
-// buffers and count the frame.
+// What the host knows about who can see the picture and what powers the
+// machine. Hosts set it as they learn of changes and then send ViewChange;
+// creation reads the power source (CurrentPowerSource) and destruction sets
+// it back to its start (the display on, no surface named, mains).
+extern CFramePacing FramePacing;
+
+// Reads the power-source service into FramePacing. Hosts without
+// notifications of their own call it every few seconds.
+void FollowPowerSource();
+
+// One tick as PlanTick says: take up a system when none runs, advance the
+// engine, draw the frame with the status text into every viewport of
+// ViewportLayout and swap the buffers (on a drawn tick), and count the tick.
 void RunFrame(CBufferSurface& surface);
 
 // The parts of a tick, for a host that shows one state on several surfaces
-// (a window per monitor, a surface per output): AdvanceTick once; then for
-// each surface, with its context current, DrawFrame with its viewport (or
-// DrawViewports with its layout) and a swap; then CountFrame once. RunFrame
-// is these on one surface with ViewportLayout.
+// (a window per monitor, a surface per output): PlanTick once; when it says
+// Step, AdvanceTick once; when it says Draw, for each surface that
+// FramePacing.IsSurfaceSeen, with its context current, DrawFrame with its
+// viewport (or DrawViewports with its layout) and a swap; when it says
+// Count, CountFrame once. RunFrame is these on one surface with
+// ViewportLayout.
+STickPlan PlanTick();
 void AdvanceTick();
-void DrawFrame(const SViewportRect& viewport);
+// scale: the monitor's (saver/display_scale.h), 1 for a 96-DPI one.
+void DrawFrame(const SViewportRect& viewport, double scale = 1.0);
 // Draws the current state into each viewport of the layout, each framed as a
 // window of its own with the status text at its bottom-left; clears what lies
 // outside them to black. A layout without viewports draws into the
 // renderer's viewport as it stands.
 void DrawViewports(const SViewportLayout& layout);
+// Counts a tick toward NumStepsPerFile (FramesShown); at the limit the next
+// tick takes up the next system.
 void CountFrame();
 
 // The saver window's viewports: made from its client rectangle and its

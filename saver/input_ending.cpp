@@ -3,11 +3,18 @@
 
 #include <cstdlib>
 
+#include "render/pixel_size.h"
+
 void CInputEndingRule::SetPointerStart(int x, int y)
 {
     m_hasStart = true;
     m_startX = x;
     m_startY = y;
+}
+
+void CInputEndingRule::SetScale(double scale)
+{
+    m_tolerance = MotionTolerance * BoundedPixelScale(scale);
 }
 
 bool CInputEndingRule::Ends(const SInputEvent& event)
@@ -16,6 +23,7 @@ bool CInputEndingRule::Ends(const SInputEvent& event)
     case EInputEvent::Key:
     case EInputEvent::Button:
     case EInputEvent::Wheel:
+    case EInputEvent::Touch:
     case EInputEvent::FocusLost:
     case EInputEvent::CloseRequest:
         return true;
@@ -30,7 +38,7 @@ bool CInputEndingRule::Ends(const SInputEvent& event)
         // In 64 bits: positions far apart must not overflow.
         const long long dx = static_cast<long long>(event.X) - m_startX;
         const long long dy = static_cast<long long>(event.Y) - m_startY;
-        return std::llabs(dx) + std::llabs(dy) > MotionTolerance;
+        return static_cast<double>(std::llabs(dx) + std::llabs(dy)) > m_tolerance;
     }
     }
     return false;

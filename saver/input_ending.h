@@ -1,7 +1,7 @@
 // When input ends the full-screen saver, whichever window system reports it.
 //
 // A host turns its window system's events into SInputEvent and asks the rule.
-// A key, a pointer button or the wheel going down ends the saver; so does
+// A key, a pointer button, the wheel or a touch going down ends the saver; so does
 // pointer motion of more than MotionTolerance pixels (horizontal plus
 // vertical) from where the pointer was when the saver started, a loss of the
 // keyboard that no grab of ours makes up for, and the window system's request
@@ -10,13 +10,16 @@
 // the pointer found under a surface that has just appeared).
 #pragma once
 
-// Pointer motion beyond this many pixels (|dx| + |dy|) ends the saver.
+// Pointer motion beyond this many logical pixels (|dx| + |dy|) ends the
+// saver: on a monitor of scale 2 (saver/display_scale.h) beyond 8 of its
+// pixels.
 inline constexpr int MotionTolerance = 4;
 
 enum class EInputEvent {
     Key,             // a key went down
     Button,          // a pointer button went down
     Wheel,           // the wheel (or another scroll axis) turned
+    Touch,           // a finger touched the screen
     PointerArrived,  // the pointer was found at X, Y: a new start, not a move
     PointerMoved,    // the pointer is at X, Y
     FocusLost,       // the keyboard went elsewhere and nothing of ours holds it
@@ -34,6 +37,9 @@ public:
     // without it the first position reported is the start.
     void SetPointerStart(int x, int y);
     bool HasPointerStart() const { return m_hasStart; }
+    // The scale of the monitor the pointer moves on (bounded to 0.5..8):
+    // positions come in its pixels.
+    void SetScale(double scale);
 
     // Whether the event ends the saver.
     bool Ends(const SInputEvent& event);
@@ -41,4 +47,5 @@ public:
 private:
     bool m_hasStart = false;
     int m_startX = 0, m_startY = 0;
+    double m_tolerance = MotionTolerance;  // in the positions' pixels
 };

@@ -33,16 +33,31 @@ std::size_t SettingTextLength(const std::string& text)
     return characters;
 }
 
+std::optional<std::string> SettingText(const std::string& name, const SStoreValue& value)
+{
+    if (value.Type == EStoreValueType::String) {
+        // The text and its terminating zero must fit the buffer.
+        if (SettingTextLength(value.Data) + 1 > SettingBufferBytes) return std::nullopt;
+        // A string value ends at its first zero byte.
+        return value.Data.substr(0, value.Data.find('\0'));
+    }
+    if (value.Type == EStoreValueType::Dword && value.Data.size() == 4) {
+        std::uint32_t n = 0;
+        for (int i = 3; i >= 0; --i) n = (n << 8) | static_cast<unsigned char>(value.Data[static_cast<std::size_t>(i)]);
+        // Only where a number means something: a switch is on when it is
+        // not 0, a count is the signed 32-bit number.
+        if (name == "DownloadFromWeb") return std::string(n != 0 ? "true" : "false");
+        if (name == "NumStepsPerFile") return std::to_string(static_cast<std::int32_t>(n));
+    }
+    return std::nullopt;
+}
+
 bool ReadSetting(const std::string& name, std::string& text)
 {
     SStoreValue value;
-    if (!OpenStore().ReadValue(SaverSettingsKey, name, value)) return false;
-    if (value.Type != EStoreValueType::String) return false;
-    // The text and its terminating zero must fit the buffer.
-    // The text and its terminating zero must fit the buffer.
-    if (SettingTextLength(value.Data) + 1 > SettingBufferBytes) return false;
-    // A string value ends at its first zero byte.
-    text = value.Data.substr(0, value.Data.find('\0'));
+    const auto usable = [&name](const SStoreValue& v) { return SettingText(name, v).has_value(); };
+    if (!OpenStore().ReadUsableValue(SaverSettingsKey, name, usable, value)) return false;
+    text = *SettingText(name, value);
     return true;
 }
 
@@ -79,6 +94,12 @@ void LoadSaverSettings()
     if (!ReadSetting("ArchiveServer", g_Settings->ArchiveServer)) g_Settings->ArchiveServer = DefaultArchiveServer;
     g_Settings->DownloadFromWeb = download == "true";
     g_Settings->NumStepsPerFile = LeadingInteger(steps);
+    for (const SChoiceSetting& setting : ChoiceSettings()) {
+        std::string word;
+        const std::optional<int> choice = ReadSetting(setting.ValueName, word) ? ChoiceOfWord(setting, word) : std::nullopt;
+        setting.Set(*g_Settings, choice.value_or(0));
+    }
+    if (!ReadSetting("LastSystem", g_Settings->LastSystem)) g_Settings->LastSystem = "";
 }
 
 void SaveSaverSettings()
@@ -87,10 +108,24 @@ void SaveSaverSettings()
     // One write for the three: a failure part of the way (a full disk, a
     // crash) leaves the old settings, never some old and some new.
     const auto text = [](const std::string& t) { return SStoreValue{EStoreValueType::String, t}; };
+    std::vector<std::pair<std::string, SStoreValue>> values = {
+        {"DownloadFromWeb", text(g_Settings->DownloadFromWeb ? "true" : "false")},
+        {"Directory", text(g_Settings->Directory)},
+        {"NumStepsPerFile", text(std::to_string(g_Settings->NumStepsPerFile))}};
+    for (const SChoiceSetting& setting : ChoiceSettings()) {
+        const int choice = setting.Get(*g_Settings);
+        const bool known = choice >= 0 && static_cast<std::size_t>(choice) < setting.Choices.size();
+        values.emplace_back(setting.ValueName, text(setting.Choices[known ? static_cast<std::size_t>(choice) : 0].Word));
+    }
     CSettingsStore store = OpenStore();
-    store.WriteValues(SaverSettingsKey, {{"DownloadFromWeb", text(g_Settings->DownloadFromWeb ? "true" : "false")},
-                                         {"Directory", text(g_Settings->Directory)},
-                                         {"NumStepsPerFile", text(std::to_string(g_Settings->NumStepsPerFile))}});
+    store.WriteValues(SaverSettingsKey, values);
+}
+
+void SaveLastSystem(const std::string& name)
+{
+    if (!g_Settings || g_Settings->LastSystem == name) return;
+    g_Settings->LastSystem = name;
+    WriteSetting("LastSystem", name);
 }
 
 void ApplySettingsOverrides()
@@ -108,4 +143,17 @@ void ApplySettingsOverrides()
         g_Settings->DownloadFromWeb = true;
         g_Settings->ArchiveServer = *o.ArchiveServer;
     }
+    for (std::size_t i = 0; i < ChoiceSettingCount; ++i)
+        if (o.Choices[i]) ChoiceSettings()[i].Set(*g_Settings, *o.Choices[i]);
+}
+
+std::optional<std::string> TakeChoiceOverride(const std::string& option, const std::string& value,
+                                              SSettingsOverrides& overrides)
+{
+    const SChoiceSetting* setting = ChoiceSettingOfOption(option);
+    if (!setting) return std::nullopt;
+    const std::optional<int> choice = ChoiceOfWord(*setting, value);
+    if (!choice) return option + " needs " + ChoiceWords(*setting) + ", not '" + value + "'";
+    overrides.Choices[static_cast<std::size_t>(setting - ChoiceSettings().data())] = *choice;
+    return std::string();
 }

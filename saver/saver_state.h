@@ -25,7 +25,7 @@ public:
 extern CSaverDocument* g_Document;  // null before CreateGlobals and after ReleaseGlobals
 extern std::string StatusText;       // the status line; ""
 extern std::int32_t SystemIndex;     // playlist position or days back; 1
-extern std::int32_t FramesShown;     // frames since the system was taken up; 0
+extern std::int32_t FramesShown;     // ticks counted since the system was taken up; 0
 extern std::string CacheFolderPath;  // the archive's cache folder once known; ""
 
 // Creates the document and the settings with their defaults (process start).

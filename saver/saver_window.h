@@ -23,6 +23,10 @@ public:
     // each is to show the whole system (a full-screen window); empty for one
     // picture over the whole client area.
     virtual std::vector<SViewportRect> GetMonitorRects() { return {}; }
+    // The scale (physical pixels per logical pixel, saver/display_scale.h)
+    // of the monitor that shows the given part of the client area, or of
+    // the one that shows most of it; 1 when the host knows none.
+    virtual double GetScaleAt(const SViewportRect& /*rect*/) { return 1.0; }
     // Chooses a double-buffered RGBA format with a 24-bit depth buffer,
     // creates the OpenGL context and makes it current.
     virtual void CreateRenderingContext() = 0;

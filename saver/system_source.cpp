@@ -1,8 +1,13 @@
 // The folder playlist and the daily archive with its cache.
 #include "saver/system_source.h"
 
+#include <algorithm>
+#include <chrono>
 #include <exception>
+#include <numeric>
+#include <random>
 #include <sstream>
+#include <vector>
 
 #include "files/line_source.h"
 #include "files/system_serializer.h"
@@ -66,12 +71,63 @@ void ReadLocalSystem(const std::string& path)
     }
 }
 
-void LoadFromFolder()
+// The archive's days before the walk starts again: the days back up to the
+// one that names the first archive file, which sends it back to day 1.
+// Never more than ArchiveCycleBound (the window is 789 days long).
+constexpr std::int32_t ArchiveCycleBound = 1000;
+std::int32_t ArchiveCycleLength()
+{
+    for (std::int32_t k = 1; k < ArchiveCycleBound; ++k)
+        if (ArchiveFileName(k) == FirstArchiveFile) return std::max(1, k - 1);
+    return ArchiveCycleBound;
+}
+
+// Order "shuffle": the item at each position of this run's order (a
+// playlist index, or days back less one), made anew whenever the number of
+// items differs from the one it was made for.
+std::vector<std::int32_t> g_ShuffledOrder;
+std::int32_t ShuffledItem(std::int32_t position, std::int32_t count)
+{
+    if (g_ShuffledOrder.size() != static_cast<std::size_t>(count)) {
+        g_ShuffledOrder.resize(static_cast<std::size_t>(count));
+        std::iota(g_ShuffledOrder.begin(), g_ShuffledOrder.end(), 0);
+        static std::mt19937 random = [] {
+            std::random_device device;
+            std::seed_seq seed{device(), device(),
+                               static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count())};
+            return std::mt19937(seed);
+        }();
+        std::shuffle(g_ShuffledOrder.begin(), g_ShuffledOrder.end(), random);
+    }
+    return g_ShuffledOrder[static_cast<std::size_t>(position)];
+}
+
+bool Shuffled() { return g_Settings->Order == EOrderChoice::Shuffle; }
+
+// Order "continue" keeps the name of every system taken up.
+void RememberShown(const std::string& name)
+{
+    if (g_Settings->Order == EOrderChoice::Continue) SaveLastSystem(name);
+}
+
+std::string FileNameOf(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+CArray<std::string>& Playlist()
 {
     CArray<std::string>& files = g_Settings->Files;
     if (files.IsEmpty()) {
         for (const std::string& path : FindFiles(g_Settings->Directory + PlaylistPattern)) files.Add(path);
     }
+    return files;
+}
+
+void LoadFromFolder()
+{
+    CArray<std::string>& files = Playlist();
     const long long count = static_cast<long long>(files.GetSize());
     long long i = static_cast<long long>(SystemIndex) - 1;
     if (i < 0 || i > count - 1) {
@@ -82,14 +138,22 @@ void LoadFromFolder()
         StatusText = "No files found in screen saver directory '" + g_Settings->Directory + "'. Please check settings.";
         return;
     }
+    if (Shuffled()) i = ShuffledItem(static_cast<std::int32_t>(i), static_cast<std::int32_t>(count));
     const std::string& path = files[static_cast<std::size_t>(i)];
     StatusText = LocalFileStatus + path;
     ReadLocalSystem(path);
+    RememberShown(FileNameOf(path));
 }
 
 void LoadFromArchive()
 {
-    std::string name = ArchiveFileName(SystemIndex);
+    std::int32_t daysBack = SystemIndex;
+    if (Shuffled()) {
+        const std::int32_t days = ArchiveCycleLength();
+        if (SystemIndex < 1 || SystemIndex > days) SystemIndex = 1;
+        daysBack = ShuffledItem(SystemIndex - 1, days) + 1;
+    }
+    std::string name = ArchiveFileName(daysBack);
     if (name == FirstArchiveFile) {
         SystemIndex = 1;
         name = ArchiveFileName(1);
@@ -103,6 +167,7 @@ void LoadFromArchive()
     const std::string path = GetCacheFolder() + name;
     if (FileExists(path)) {
         ReadLocalSystem(path);
+        RememberShown(name);
         return;
     }
 
@@ -130,6 +195,7 @@ void LoadFromArchive()
         std::ostringstream text;
         g_Document->Serializer.WriteSystem(text);
         if (!text || !WriteFileAtomically(path, text.str())) StatusText = NoConnectionStatus;
+        RememberShown(name);
     } catch (const std::exception&) {
         StatusText = NoConnectionStatus;
     }
@@ -142,6 +208,46 @@ void LoadNextSystem()
     if (!g_Document || !g_Settings) return;
     if (g_Settings->DownloadFromWeb) LoadFromArchive();
     else LoadFromFolder();
+}
+
+std::int32_t PlayOrderLength()
+{
+    if (!g_Settings) return 1;
+    if (g_Settings->DownloadFromWeb) return ArchiveCycleLength();
+    return std::max<std::int32_t>(1, static_cast<std::int32_t>(std::min<std::size_t>(Playlist().GetSize(), INT32_MAX)));
+}
+
+void StartPlayOrder()
+{
+    g_ShuffledOrder.clear();
+    if (!g_Settings || g_Settings->Order != EOrderChoice::Continue || g_Settings->LastSystem.empty()) return;
+    const std::string& last = g_Settings->LastSystem;
+    if (g_Settings->DownloadFromWeb) {
+        // The day after the last one shown is one more day back.
+        const std::int32_t days = ArchiveCycleLength();
+        for (std::int32_t k = 1; k <= days; ++k) {
+            if (ArchiveFileName(k) == last) {
+                SystemIndex = k + 1;
+                return;
+            }
+        }
+        return;
+    }
+    // The file after the last one shown; when that one is gone, the first
+    // whose name comes after its name.
+    const CArray<std::string>& files = Playlist();
+    for (std::size_t i = 0; i < files.GetSize(); ++i) {
+        if (FileNameOf(files[i]) == last) {
+            SystemIndex = static_cast<std::int32_t>(std::min<std::size_t>(i + 2, INT32_MAX));
+            return;
+        }
+    }
+    for (std::size_t i = 0; i < files.GetSize(); ++i) {
+        if (FileNameOf(files[i]) > last) {
+            SystemIndex = static_cast<std::int32_t>(std::min<std::size_t>(i + 1, INT32_MAX));
+            return;
+        }
+    }
 }
 
 std::string ArchiveFileName(std::int32_t daysBack)
@@ -160,11 +266,37 @@ std::string ArchiveFileName(std::int32_t daysBack)
     return name;
 }
 
+namespace {
+
+// Moves the systems an earlier version cached in the folder from into the
+// folder to, once: each file that to lacks is copied there whole and then
+// removed; one that to holds already is removed; one that cannot be read or
+// copied (or is larger than any download may be) stays where it is. The
+// emptied folder goes too.
+void MoveFormerCache(const std::string& from, const std::string& to)
+{
+    if (from == to || !FolderExists(from)) return;
+    for (const std::string& path : FindFiles(from + "*.zlm")) {
+        const std::string target = to + path.substr(from.size());
+        if (!FileExists(target)) {
+            std::string text;
+            if (!ReadWholeFile(path, text, g_ArchiveHttpOptions.MaxBodyBytes) || !WriteFileAtomically(target, text))
+                continue;
+        }
+        RemoveFile(path);
+    }
+    RemoveEmptyFolder(from);
+}
+
+}  // namespace
+
 std::string GetCacheFolder()
 {
     if (CacheFolderPath.empty()) {
-        CacheFolderPath = ApplicationDataFolder() + PathSeparator + "Zelmora" + PathSeparator;
+        CacheFolderPath = CacheBaseFolder() + PathSeparator + "Zelmora" + PathSeparator;
         CreateFolder(CacheFolderPath.substr(0, CacheFolderPath.size() - 1));  // a failure shows later
+        const std::string former = FormerCacheBaseFolder();
+        if (!former.empty()) MoveFormerCache(former + PathSeparator + "Zelmora" + PathSeparator, CacheFolderPath);
     }
     return CacheFolderPath;
 }

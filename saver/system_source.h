@@ -32,13 +32,27 @@ extern SHttpOptions g_ArchiveHttpOptions;
 // file of the day SystemIndex days back.
 void LoadNextSystem();
 
+// Starts this run's order of systems (the Order setting): "shuffle" makes a
+// new order of the items, each once; "continue" sets SystemIndex to the
+// position after LastSystem (a file gone from the folder: the first one
+// whose name comes after its name; the archive: one day further back).
+// Called when the saver window is created, after the settings are loaded.
+void StartPlayOrder();
+
+// How many positions SystemIndex takes before it starts again: the
+// playlist's files (at least 1), or the archive's days before the walk
+// starts again.
+std::int32_t PlayOrderLength();
+
 // The archive file name for daysBack days before now (local time), mapped
 // into the archive's window by steps of 730 days: "%m-%d-%Y.zlm", or "" when
 // the time lies before 1970.
 std::string ArchiveFileName(std::int32_t daysBack);
 
-// The cache folder of the daily archive (the application-data folder +
-// "/Zelmora/", "\\Zelmora\\" on Windows), computed and created on the first call.
+// The cache folder of the daily archive (CacheBaseFolder() + "/Zelmora/",
+// "\\Zelmora\\" on Windows), computed and created on the first call, which
+// also moves into it what an earlier version cached under
+// FormerCacheBaseFolder().
 std::string GetCacheFolder();
 
 // The URL of an archive file on a server given as "http://host[:port]",

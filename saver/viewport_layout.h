@@ -11,9 +11,11 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 #include "render/scene_renderer.h"
+#include "saver/choice_settings.h"
 
 // Monitors beyond this many are ignored: no real desktop has more, and a
 // broken answer from a server must not make a frame cost without bound.
@@ -24,6 +26,10 @@ struct SViewportLayout {
     std::vector<SViewportRect> Viewports;  // never empty: the whole surface when nothing else
     bool HasGaps = false;                  // some of the surface lies outside every viewport
     bool Overlapping = false;              // some viewports share pixels
+    // The scale of each viewport's monitor, in the order of Viewports (see
+    // saver/display_scale.h); 1 for a viewport without one.
+    std::vector<double> Scales;
+    double ScaleOf(std::size_t viewport) const { return viewport < Scales.size() ? Scales[viewport] : 1.0; }
 };
 
 // The layout of a client area over the given monitors: each monitor clipped to
@@ -31,3 +37,25 @@ struct SViewportLayout {
 // rest kept in the order given. With no monitor left, one viewport covers the
 // whole client area.
 SViewportLayout MakeViewportLayout(const SViewportRect& client, const std::vector<SViewportRect>& monitors);
+
+// Gives every viewport of the layout the scale scaleAt returns for its
+// rectangle (in the client area's coordinates), bounded to 0.5..8.
+void AssignViewportScales(SViewportLayout& layout, const std::function<double(const SViewportRect&)>& scaleAt);
+
+// How a tick fills the viewports under the Monitors setting: which
+// rectangles get a picture, which system each shows, and which are copies.
+struct SViewportDraw {
+    SViewportRect Viewport;
+    int CopyOf = -1;         // >= 0: the picture of that earlier draw (of the same size) is copied here
+    std::size_t System = 0;  // the system drawn: 0 the saver's own, k the k-th monitor's own ("different")
+    double Scale = 1.0;      // the monitor's scale (SViewportLayout::Scales); the first monitor's for "span"
+};
+
+// "each": every viewport, and one that has the size and the scale of an
+// earlier drawn one (none overlapping) is a copy of it; "span": the whole surface;
+// "different": every viewport with a system of its own; "main": the first
+// viewport (the hosts list the primary monitor first) and nothing else.
+std::vector<SViewportDraw> PlanViewportDraws(const SViewportLayout& layout, EMonitorsChoice monitors);
+
+// The number of systems a plan shows.
+std::size_t SystemsOfPlan(const std::vector<SViewportDraw>& plan);

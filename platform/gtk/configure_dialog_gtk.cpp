@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "saver/choice_settings.h"
 #include "saver/configure_dialog.h"
 #include "saver/services/file_system.h"
 
@@ -95,6 +96,22 @@ public:
         if (control == IdSelectDirectory) return gtk_button_get_label(GTK_BUTTON(m_button));
         return {};
     }
+    void SetChoices(int control, const std::vector<std::string>& texts, int selected) override
+    {
+        GtkWidget* list = Control(control);
+        if (!list || !GTK_IS_COMBO_BOX_TEXT(list)) return;
+        const bool was = m_quiet;
+        m_quiet = true;
+        gtk_combo_box_text_remove_all(GTK_COMBO_BOX_TEXT(list));
+        for (const std::string& text : texts) gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(list), text.c_str());
+        gtk_combo_box_set_active(GTK_COMBO_BOX(list), selected);
+        m_quiet = was;
+    }
+    int GetSelectedChoice(int control) override
+    {
+        GtkWidget* list = Control(control);
+        return list && GTK_IS_COMBO_BOX(list) ? gtk_combo_box_get_active(GTK_COMBO_BOX(list)) : -1;
+    }
     void EndDialog(bool) override
     {
         m_ended = true;
@@ -111,7 +128,10 @@ private:
         case IdFramesPerSystem: return m_entry;
         case IdOk: return m_ok;
         case IdCancel: return m_cancel;
-        default: return nullptr;
+        default:
+            for (std::size_t i = 0; i < ChoiceSettingCount; ++i)
+                if (ChoiceSettings()[i].Control == id) return m_lists[i];
+            return nullptr;
         }
     }
     void Command(int id, EControlNotification notification)
@@ -131,6 +151,13 @@ private:
     static void OnFramesChanged(GtkEditable*, gpointer self)
     {
         static_cast<CGtkConfigureDialog*>(self)->Command(IdFramesPerSystem, EControlNotification::Change);
+    }
+    static void OnChoice(GtkComboBox* list, gpointer self)
+    {
+        auto* dialog = static_cast<CGtkConfigureDialog*>(self);
+        for (std::size_t i = 0; i < ChoiceSettingCount; ++i)
+            if (dialog->m_lists[i] == GTK_WIDGET(list))
+                dialog->Command(ChoiceSettings()[i].Control, EControlNotification::Selected);
     }
     static void OnOk(GtkButton*, gpointer self)
     {
@@ -174,6 +201,7 @@ private:
     GtkWidget* m_entry = nullptr;
     GtkWidget* m_ok = nullptr;
     GtkWidget* m_cancel = nullptr;
+    GtkWidget* m_lists[ChoiceSettingCount] = {};  // the choice settings' drop-down lists
     bool m_quiet = false;  // changes made by the logic itself are not commands
     bool m_ended = false;
 };
@@ -209,6 +237,22 @@ CGtkConfigureDialog::CGtkConfigureDialog()
     gtk_entry_set_input_purpose(GTK_ENTRY(m_entry), GTK_INPUT_PURPOSE_DIGITS);
     gtk_entry_set_activates_default(GTK_ENTRY(m_entry), TRUE);
     gtk_box_pack_start(GTK_BOX(box), m_entry, FALSE, FALSE, 0);
+
+    // The choice settings, a label and a drop-down list each.
+    GtkWidget* grid = gtk_grid_new();
+    gtk_grid_set_row_spacing(GTK_GRID(grid), 6);
+    gtk_grid_set_column_spacing(GTK_GRID(grid), 12);
+    gtk_widget_set_margin_top(grid, 16);
+    for (std::size_t i = 0; i < ChoiceSettingCount; ++i) {
+        GtkWidget* name = gtk_label_new(ChoiceSettings()[i].Label);
+        gtk_label_set_xalign(GTK_LABEL(name), 0.0f);
+        m_lists[i] = gtk_combo_box_text_new();
+        gtk_widget_set_hexpand(m_lists[i], TRUE);
+        gtk_grid_attach(GTK_GRID(grid), name, 0, static_cast<gint>(i), 1, 1);
+        gtk_grid_attach(GTK_GRID(grid), m_lists[i], 1, static_cast<gint>(i), 1, 1);
+        g_signal_connect(m_lists[i], "changed", G_CALLBACK(OnChoice), this);
+    }
+    gtk_box_pack_start(GTK_BOX(box), grid, FALSE, FALSE, 0);
 
     GtkWidget* buttons = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
     gtk_box_set_homogeneous(GTK_BOX(buttons), TRUE);

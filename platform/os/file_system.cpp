@@ -55,6 +55,10 @@ bool WriteAll(int fd, const char* data, std::size_t size)
 
 std::string ApplicationDataFolder() { return XdgFolder("XDG_DATA_HOME", "/.local/share"); }
 
+std::string CacheBaseFolder() { return ApplicationDataFolder(); }
+
+std::string FormerCacheBaseFolder() { return std::string(); }
+
 std::string ConfigFolder() { return XdgFolder("XDG_CONFIG_HOME", "/.config"); }
 
 bool CreateFolder(const std::string& path)
@@ -87,6 +91,8 @@ std::FILE* OpenFileForReading(const std::string& path) { return std::fopen(path.
 std::FILE* OpenFileForWriting(const std::string& path) { return std::fopen(path.c_str(), "wb"); }
 
 bool RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+bool RemoveEmptyFolder(const std::string& path) { return ::rmdir(path.c_str()) == 0; }
 
 bool ReadWholeFile(const std::string& path, std::string& text, std::size_t maxBytes)
 {

@@ -1,5 +1,6 @@
 // Files and folders on Windows: the shell's application-data folder,
-// FindFirstFile/FindNextFile for the playlist, MoveFileEx for replacing a
+// FindFirstFile/FindNextFile for the playlist (each match judged again by its
+// long name), MoveFileEx for replacing a
 // file in one step. Paths are UTF-8 with "\" as separator ("/" is accepted
 // too); they reach the system through its wide functions.
 #include "saver/services/file_system.h"
@@ -45,12 +46,23 @@ bool WriteAll(HANDLE file, const std::string& bytes)
 
 }  // namespace
 
-std::string ApplicationDataFolder()
+namespace {
+
+// A shell folder of the current user; "." when the shell has none.
+std::string ShellFolder(int csidl)
 {
     wchar_t path[MAX_PATH] = L"";
-    if (::SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, path) != S_OK) return ".";
+    if (::SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path) != S_OK) return ".";
     return WithoutFinalSeparator(Utf8FromWide(path));
 }
+
+}  // namespace
+
+std::string ApplicationDataFolder() { return ShellFolder(CSIDL_APPDATA); }
+
+std::string CacheBaseFolder() { return ShellFolder(CSIDL_LOCAL_APPDATA); }
+
+std::string FormerCacheBaseFolder() { return ApplicationDataFolder(); }
 
 std::string ConfigFolder() { return ApplicationDataFolder(); }
 
@@ -122,6 +134,11 @@ std::FILE* OpenFileForWriting(const std::string& path) { return ::_wfopen(WideFr
 
 bool RemoveFile(const std::string& path) { return ::DeleteFileW(WideFromUtf8(path).c_str()) != 0; }
 
+bool RemoveEmptyFolder(const std::string& path)
+{
+    return ::RemoveDirectoryW(WideFromUtf8(WithoutFinalSeparator(path)).c_str()) != 0;
+}
+
 bool ReadWholeFile(const std::string& path, std::string& text, std::size_t maxBytes)
 {
     text.clear();
@@ -171,6 +188,45 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes)
     return ok;
 }
 
+namespace {
+
+// One character of a name against one of a pattern, ignoring case as the
+// file system does (an ordinal comparison, not a linguistic one).
+bool SameCharacter(wchar_t a, wchar_t b)
+{
+    return a == b || ::CompareStringOrdinal(&a, 1, &b, 1, TRUE) == CSTR_EQUAL;
+}
+
+bool MatchesWide(const std::wstring& name, const std::wstring& pattern)
+{
+    // Iterative matcher with one backtrack point for the latest "*".
+    std::size_t n = 0, p = 0;
+    std::size_t starP = std::wstring::npos, starN = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == L'*') {
+            starP = p++;
+            starN = n;
+        } else if (p < pattern.size() && (pattern[p] == L'?' || SameCharacter(pattern[p], name[n]))) {
+            ++p;
+            ++n;
+        } else if (starP != std::wstring::npos) {
+            p = starP + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == L'*') ++p;
+    return p == pattern.size();
+}
+
+}  // namespace
+
+bool MatchesWildcard(const std::string& name, const std::string& pattern)
+{
+    return MatchesWide(WideFromUtf8(name), WideFromUtf8(pattern));
+}
+
 std::vector<std::string> FindFiles(const std::string& pattern)
 {
     // The folder part ends at the last separator (or the drive's colon), as
@@ -178,13 +234,18 @@ std::vector<std::string> FindFiles(const std::string& pattern)
     std::size_t cut = pattern.find_last_of("\\/");
     if (cut == std::string::npos && pattern.size() >= 2 && pattern[1] == ':') cut = 1;
     const std::string folder = cut == std::string::npos ? std::string() : pattern.substr(0, cut + 1);
+    // FindFirstFile also matches a file's 8.3 short name, so "*.zlm" finds
+    // "x.zlm~" (short name X~1.ZLM) and "x.zlmx"; a match counts only when
+    // its long name matches too.
+    const std::wstring namePattern = WideFromUtf8(pattern.substr(folder.size()));
 
     std::vector<std::string> paths;
     WIN32_FIND_DATAW found;
     const HANDLE search = ::FindFirstFileW(WideFromUtf8(pattern).c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return paths;
     do {
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) paths.push_back(folder + Utf8FromWide(found.cFileName));
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && MatchesWide(found.cFileName, namePattern))
+            paths.push_back(folder + Utf8FromWide(found.cFileName));
     } while (::FindNextFileW(search, &found));
     ::FindClose(search);
     return paths;

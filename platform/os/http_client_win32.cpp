@@ -7,6 +7,14 @@
 // (and leaves the worker behind where that does not end its blocking call)
 // when no byte has come for the stall time, when the whole transfer is over
 // its time or when ShouldAbort says so. A body shorter than its Content-Length is a broken transfer.
+//
+// Every WinINet call is a wide (W) one: the URL and the agent name are UTF-8
+// here and UTF-16 there, never the ANSI code page's reading of the bytes.
+// A wide URL's host goes out as an international domain name; its path is
+// sent in UTF-8 by Windows' WinINet but its query in the ANSI code page (and
+// Wine's sends the path so too), so the path, query and fragment are
+// percent-encoded as UTF-8 here first (RFC 3986), which every WinINet sends
+// as it stands.
 #include "saver/services/http_client.h"
 
 #include <windows.h>
@@ -19,15 +27,38 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/os/wide_text_win32.h"
+
 namespace {
 
-bool IsHttpUrl(const std::string& url)
+// The URL with every byte outside ASCII after its authority written as %XX.
+std::string PercentEncodedUrl(const std::string& url)
 {
-    URL_COMPONENTSA parts{};
+    const std::size_t scheme = url.find("://");
+    const std::size_t start = scheme == std::string::npos ? 0 : url.find_first_of("/?#", scheme + 3);
+    if (start == std::string::npos) return url;
+    static const char Hex[] = "0123456789ABCDEF";
+    std::string out = url.substr(0, start);
+    for (std::size_t i = start; i < url.size(); ++i) {
+        const auto c = static_cast<unsigned char>(url[i]);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += Hex[c >> 4];
+            out += Hex[c & 15];
+        }
+    }
+    return out;
+}
+
+bool IsHttpUrl(const std::wstring& url)
+{
+    URL_COMPONENTSW parts{};
     parts.dwStructSize = sizeof parts;
     parts.dwSchemeLength = 1;  // asks for the scheme without copying anything
     parts.dwHostNameLength = 1;
-    if (!::InternetCrackUrlA(url.c_str(), 0, 0, &parts)) return false;
+    if (!::InternetCrackUrlW(url.c_str(), 0, 0, &parts)) return false;
     return (parts.nScheme == INTERNET_SCHEME_HTTP || parts.nScheme == INTERNET_SCHEME_HTTPS) &&
            parts.dwHostNameLength > 0;
 }
@@ -35,17 +66,17 @@ bool IsHttpUrl(const std::string& url)
 void SetTimeout(HINTERNET handle, DWORD option, long milliseconds)
 {
     DWORD value = milliseconds <= 0 ? 1 : static_cast<DWORD>(milliseconds);
-    ::InternetSetOptionA(handle, option, &value, sizeof value);
+    ::InternetSetOptionW(handle, option, &value, sizeof value);
 }
 
 // A numeric response header, or -1 when the response has none.
 long long NumberHeader(HINTERNET request, DWORD header)
 {
-    char text[64] = "";
-    DWORD size = sizeof text;
-    if (!::HttpQueryInfoA(request, header, text, &size, nullptr)) return -1;
-    char* end = nullptr;
-    const long long value = std::strtoll(text, &end, 10);
+    wchar_t text[64] = L"";
+    DWORD size = sizeof text;  // in bytes
+    if (!::HttpQueryInfoW(request, header, text, &size, nullptr)) return -1;
+    wchar_t* end = nullptr;
+    const long long value = std::wcstoll(text, &end, 10);
     return end == text || value < 0 ? -1 : value;
 }
 
@@ -81,14 +112,14 @@ void Progress(STransfer& t)
 }
 
 // The request itself, on the worker thread.
-SHttpResponse Transfer(STransfer& t, const std::string& url, const SHttpOptions& options)
+SHttpResponse Transfer(STransfer& t, const std::wstring& url, const SHttpOptions& options)
 {
     SHttpResponse response;
     // Always from the server, never stored in the user's web cache, no
     // dialogs, no cookies.
     const DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_PRAGMA_NOCACHE |
                         INTERNET_FLAG_NO_UI | INTERNET_FLAG_NO_COOKIES;
-    HINTERNET request = ::InternetOpenUrlA(t.Session, url.c_str(), nullptr, 0, flags, 0);
+    HINTERNET request = ::InternetOpenUrlW(t.Session, url.c_str(), nullptr, 0, flags, 0);
     if (!request) {
         response.Error = LastErrorText("no response");
         return response;
@@ -106,9 +137,10 @@ SHttpResponse Transfer(STransfer& t, const std::string& url, const SHttpOptions&
         return response;
     }
     {
-        char type[256] = "";
-        DWORD size = sizeof type;
-        if (::HttpQueryInfoA(request, HTTP_QUERY_CONTENT_TYPE, type, &size, nullptr)) response.ContentType.assign(type, size);
+        wchar_t type[256] = L"";
+        DWORD size = sizeof type;  // in bytes; afterwards the text's, without its zero
+        if (::HttpQueryInfoW(request, HTTP_QUERY_CONTENT_TYPE, type, &size, nullptr))
+            response.ContentType = Utf8FromWide(std::wstring(type, size / sizeof(wchar_t)));
     }
     const long long length = NumberHeader(request, HTTP_QUERY_CONTENT_LENGTH);
     if (length > static_cast<long long>(options.MaxBodyBytes)) {
@@ -144,17 +176,19 @@ SHttpResponse Transfer(STransfer& t, const std::string& url, const SHttpOptions&
 
 }  // namespace
 
-SHttpResponse HttpGet(const std::string& url, const SHttpOptions& options)
+SHttpResponse HttpGet(const std::string& utf8Url, const SHttpOptions& options)
 {
     SHttpResponse response;
+    const std::wstring url = WideFromUtf8(PercentEncodedUrl(utf8Url));
     if (!IsHttpUrl(url)) {
         response.Result = EHttpResult::BadUrl;
         response.Error = "not an http or https URL";
         return response;
     }
     auto transfer = std::make_shared<STransfer>();
-    transfer->Session = ::InternetOpenA(options.UserAgent.empty() ? nullptr : options.UserAgent.c_str(),
-                                        INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
+    const std::wstring agent = WideFromUtf8(options.UserAgent);
+    transfer->Session = ::InternetOpenW(agent.empty() ? nullptr : agent.c_str(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr,
+                                        nullptr, 0);
     if (!transfer->Session) {
         response.Error = LastErrorText("cannot open an internet session");
         return response;

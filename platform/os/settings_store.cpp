@@ -264,6 +264,16 @@ bool CSettingsStore::ReadValue(const std::string& key, const std::string& name, 
     return false;
 }
 
+bool CSettingsStore::ReadUsableValue(const std::string& key, const std::string& name, const ValueTest& usable,
+                                     SStoreValue& value) const
+{
+    // One file, one place to look.
+    SStoreValue found;
+    if (!ReadValue(key, name, found) || !usable(found)) return false;
+    value = std::move(found);
+    return true;
+}
+
 bool CSettingsStore::WriteValue(const std::string& key, const std::string& name, const SStoreValue& value)
 {
     return WriteValues(key, {{name, value}});

@@ -5,7 +5,11 @@
 // every user who has not chosen otherwise. The store's path is unused.
 //
 // Strings are REG_SZ in the registry's own UTF-16 (through the wide
-// functions) and UTF-8 to the store's callers.
+// functions) and UTF-8 to the store's callers. A REG_EXPAND_SZ value (such
+// as "%PUBLIC%\Zelmora\", common where software is deployed) is read as a
+// string with its environment variables expanded (ExpandEnvironmentStrings).
+// A value the caller cannot use under HKEY_CURRENT_USER lets the one under
+// HKEY_LOCAL_MACHINE apply (ReadUsableValue).
 #include "saver/services/settings_store.h"
 
 #include <windows.h>
@@ -27,7 +31,8 @@ std::string RegistryKeyPath(const std::string& key)
 EStoreValueType StoreType(DWORD registryType)
 {
     switch (registryType) {
-    case REG_SZ: return EStoreValueType::String;
+    case REG_SZ:
+    case REG_EXPAND_SZ: return EStoreValueType::String;
     case REG_DWORD: return EStoreValueType::Dword;
     default: return EStoreValueType::Binary;  // anything else is raw bytes to the caller
     }
@@ -41,6 +46,24 @@ DWORD RegistryType(EStoreValueType type)
     case EStoreValueType::Binary: return REG_BINARY;
     }
     return REG_BINARY;
+}
+
+// Replaces %NAME% by the environment variable's value, as
+// ExpandEnvironmentStrings does (an unknown name stays as it is). The text
+// ends at its first zero. False when the result would exceed the 32,767
+// characters the function allows.
+bool ExpandVariables(std::wstring& text)
+{
+    const std::wstring source = text.c_str();
+    constexpr DWORD Limit = 32767;
+    std::wstring expanded(Limit + 1, L'\0');
+    const DWORD n = ::ExpandEnvironmentStringsW(source.c_str(), expanded.data(), Limit + 1);
+    // n counts the terminating zero; 0 is a failure, more than the buffer
+    // means it did not fit.
+    if (n == 0 || n > Limit + 1) return false;
+    expanded.resize(n - 1);
+    text = std::move(expanded);
+    return true;
 }
 
 // The value under one hive; false when the key or the value is missing or
@@ -75,6 +98,7 @@ bool ReadFromHive(HKEY hive, const std::string& key, const std::string& name, SS
         // A string's data normally carries its terminating zero; the store's
         // strings do not.
         if (!wide.empty() && wide.back() == L'\0') wide.pop_back();
+        if (type == REG_EXPAND_SZ && !ExpandVariables(wide)) return false;
         data = Utf8FromWide(wide);
         if (data.size() > CSettingsStore::MaxFileBytes) return false;
     } else if (data.size() > CSettingsStore::MaxFileBytes) {
@@ -92,7 +116,20 @@ std::string CSettingsStore::DefaultPath() { return "HKEY_CURRENT_USER"; }
 
 bool CSettingsStore::ReadValue(const std::string& key, const std::string& name, SStoreValue& value) const
 {
-    return ReadFromHive(HKEY_CURRENT_USER, key, name, value) || ReadFromHive(HKEY_LOCAL_MACHINE, key, name, value);
+    return ReadUsableValue(key, name, [](const SStoreValue&) { return true; }, value);
+}
+
+bool CSettingsStore::ReadUsableValue(const std::string& key, const std::string& name, const ValueTest& usable,
+                                     SStoreValue& value) const
+{
+    for (HKEY hive : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+        SStoreValue found;
+        if (ReadFromHive(hive, key, name, found) && usable(found)) {
+            value = std::move(found);
+            return true;
+        }
+    }
+    return false;
 }
 
 bool CSettingsStore::WriteValue(const std::string& key, const std::string& name, const SStoreValue& value)

@@ -49,6 +49,29 @@ bool ParseFrames(const std::string& text, std::int32_t& frames)
     return true;
 }
 
+// MINUTES of --idle-watch: digits with an optional fraction ("5", "0.5",
+// "2.25"), read without the locale, as whole seconds from 1 to a day.
+bool ParseIdleMinutes(const std::string& text, int& seconds)
+{
+    double minutes = 0.0, scale = 1.0;
+    bool digits = false, point = false;
+    for (char ch : text) {
+        if (ch == '.' && !point) {
+            point = true;
+            continue;
+        }
+        if (ch < '0' || ch > '9' || text.size() > 16) return false;
+        digits = true;
+        if (point) minutes += (ch - '0') * (scale /= 10.0);
+        else minutes = minutes * 10.0 + (ch - '0');
+    }
+    if (!digits) return false;
+    const double rounded = minutes * 60.0 + 0.5;
+    if (rounded < 1.0 || rounded >= MaxIdleSeconds + 1.0) return false;
+    seconds = static_cast<int>(rounded);
+    return true;
+}
+
 bool ParseGeometry(const std::string& text, int& width, int& height)
 {
     // WxH, optionally followed by a position that we leave to the window manager.
@@ -124,6 +147,15 @@ SCommandLine ParseCommandLine(const std::vector<std::string>& given)
             value = a.substr(a.find('=') + 1);
             inlineValue = true;
         }
+        if (ChoiceSettingOfOption(name)) {
+            if (!inlineValue) {
+                if (!hasNext) return Invalid(name + " needs a value");
+                value = next();
+            }
+            const std::optional<std::string> error = TakeChoiceOverride(name, value, c.Overrides);
+            if (!error->empty()) return Invalid(*error);
+            continue;
+        }
         if (name == "--folder" || name == "--frames" || name == "--archive") {
             if (!inlineValue) {
                 if (!hasNext) return Invalid(name + " needs a value");
@@ -145,6 +177,23 @@ SCommandLine ParseCommandLine(const std::vector<std::string>& given)
                 c.Overrides.ArchiveServer = value;
                 c.Overrides.Folder.reset();
             }
+            continue;
+        }
+        if (name == "--idle-watch") {
+            if (!inlineValue) {
+                if (!hasNext)
+                    return Invalid("--idle-watch needs MINUTES, the idle time before the saver starts "
+                                   "(for example --idle-watch 5)");
+                value = next();
+            }
+            if (!ParseIdleMinutes(value, c.IdleSeconds))
+                return Invalid("--idle-watch needs MINUTES, a number of minutes above 0 and up to 1440 "
+                               "(0.5 is half a minute), not '" + value + "'");
+            c.Mode = EHostMode::IdleWatch;
+            continue;
+        }
+        if (a == "--wallpaper") {
+            c.Mode = EHostMode::Wallpaper;
             continue;
         }
         if (a == "--help" || a == "-help" || a == "-h") {
@@ -219,16 +268,29 @@ SCommandLine ParseCommandLine(const std::vector<std::string>& given)
 
 std::string UsageText()
 {
-    return "usage: zelmora [/s | /p ID | /c | /a | -root | -window-id ID | -window] [-fps]\n"
+    return "usage: zelmora [/s | /p ID | /c | /a | -root | -window-id ID | -window | --wallpaper\n"
+           "                | --idle-watch MINUTES] [-fps]\n"
            "               [--folder DIR] [--frames N] [--archive http://HOST[:PORT]]\n"
+           "               [--monitors each|span|different|main] [--order turn|shuffle|continue]\n"
+           "               [--status shown|hidden] [--battery half|full]\n"
            "  /s             full screen until a key, a button, a mouse move or a focus change\n"
+           "  --idle-watch MINUTES  stay in the background and start full screen whenever\n"
+           "                 the session has been idle that long (not while a program\n"
+           "                 inhibits idleness)\n"
            "  /p ID, -window-id ID  draw into the X window ID\n"
            "  -root          draw into $XSCREENSAVER_WINDOW (or the root window)\n"
            "  -window        a normal window (the default)\n"
+           "  --wallpaper    behind the windows of every monitor until SIGTERM (X11: the root)\n"
            "  /c             the configure dialog\n"
            "  --folder DIR   play the system files (*.zlm) of DIR\n"
            "  --frames N     frames to show each system\n"
            "  --archive URL  play the daily archive of this server\n"
+           "  --monitors M   each: the whole system on each monitor; span: one picture across\n"
+           "                 them; different: a system of its own on each; main: the first only\n"
+           "  --order O      turn: in turn; shuffle: a new order every start; continue: after\n"
+           "                 the system shown last time\n"
+           "  --status S     shown or hidden: the status line\n"
+           "  --battery B    half or full: the frame rate while on battery\n"
            "The options starting with -- apply to this run only; /c stores settings.\n"
            "With WAYLAND_DISPLAY set, a window and full screen are Wayland's (every output);\n"
            "ZELMORA_HOST=x11 or ZELMORA_HOST=wayland chooses.\n";
@@ -236,7 +298,9 @@ std::string UsageText()
 
 EHostKind ChooseHost(const SCommandLine& commandLine, const char* hostVariable, const char* waylandDisplay)
 {
-    if (commandLine.Mode != EHostMode::Window && commandLine.Mode != EHostMode::FullScreen) return EHostKind::X11;
+    if (commandLine.Mode != EHostMode::Window && commandLine.Mode != EHostMode::FullScreen &&
+        commandLine.Mode != EHostMode::Wallpaper)
+        return EHostKind::X11;
     const std::string chosen = hostVariable ? hostVariable : "";
     if (chosen == "x11") return EHostKind::X11;
     if (chosen == "wayland") return EHostKind::Wayland;

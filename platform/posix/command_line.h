@@ -11,10 +11,16 @@
 //   -window-id ID      draw into the window ID
 //   -window            a normal window (also what no argument gives)
 //   -fps               report the frame rate on standard error
+//   --wallpaper        behind the desktop's windows on every monitor, never ending
+//                      on input (Wayland: the layer shell's background; X11: -root)
 //   -display D, -visual V, -install, -delay N, ...  XScreenSaver's common options
 //   --folder DIR       play the folder DIR (not stored)
 //   --frames N         frames per system (not stored)
 //   --archive URL      play the daily archive of the server URL (not stored)
+//   --monitors M, --order O, --status S, --battery B
+//                      the choice settings (saver/choice_settings.h), not stored
+//   --idle-watch MINUTES  start the full-screen saver whenever the session has
+//                      been idle that long (MINUTES may have a fraction)
 #pragma once
 
 #include <string>
@@ -27,6 +33,10 @@ enum class EHostMode {
     FullScreen,  // over the whole screen, ending on input
     Preview,     // into a window given by id (never ending on input)
     Root,        // into XScreenSaver's window, the virtual root or the root
+    Wallpaper,   // behind the windows on every monitor, never ending on input
+                 // (Wayland: the layer shell's background; X11: the virtual
+                 // root or the root, never XScreenSaver's window)
+    IdleWatch,   // no window: waits for the session to be idle, then runs /s
     Configure,   // the configure dialog
     Password,    // the password change (not ours on Linux)
     Help,        // the usage text on standard output
@@ -40,8 +50,12 @@ struct SCommandLine {
     std::string Display;         // -display; empty: $DISPLAY
     int Width = 0, Height = 0;   // -geometry WxH for our own window; 0: default
     SSettingsOverrides Overrides;
+    int IdleSeconds = 0;         // for IdleWatch: the idle time asked for, 1 to MaxIdleSeconds
     std::string Error;           // for Invalid: what was wrong
 };
+
+// The longest idle time --idle-watch takes: a day.
+constexpr int MaxIdleSeconds = 24 * 60 * 60;
 
 SCommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 
@@ -49,10 +63,11 @@ SCommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 enum class EHostKind { X11, Wayland };
 
 // ZELMORA_HOST ("x11" or "wayland", given as hostVariable) chooses where it
-// can; otherwise a window or full screen goes to Wayland when WAYLAND_DISPLAY
+// can; otherwise a window, full screen or the wallpaper goes to Wayland when WAYLAND_DISPLAY
 // (waylandDisplay) names a display and no -display was given. Windows handed
 // by id (/p, -window-id, -root) are X windows: always X11. Null pointers
-// stand for unset variables.
+// stand for unset variables. The idle watcher picks its own way of asking
+// (it is reported as X11).
 EHostKind ChooseHost(const SCommandLine& commandLine, const char* hostVariable, const char* waylandDisplay);
 
 // The short usage text.

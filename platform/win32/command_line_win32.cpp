@@ -43,11 +43,50 @@ std::size_t HandleStart(const std::string& text, std::size_t at)
     return at;
 }
 
+// Takes the options of the choice settings out of text, into overrides;
+// false for an option without a value or with a value not among its words.
+bool TakeOptions(std::string& text, SSettingsOverrides& overrides)
+{
+    std::string rest;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t start = at;
+        while (at < text.size() && !IsBlank(text[at])) ++at;
+        const std::string token = text.substr(start, at - start);
+        const std::size_t equals = token.find('=');
+        const std::string name = token.substr(0, equals);
+        if (token.rfind("--", 0) != 0 || !ChoiceSettingOfOption(name)) {
+            rest += text.substr(start, at - start);
+            while (at < text.size() && IsBlank(text[at])) rest += text[at++];
+            continue;
+        }
+        std::string value;
+        if (equals != std::string::npos) {
+            value = token.substr(equals + 1);
+        } else {
+            while (at < text.size() && IsBlank(text[at])) ++at;
+            const std::size_t valueStart = at;
+            while (at < text.size() && !IsBlank(text[at])) ++at;
+            value = text.substr(valueStart, at - valueStart);
+        }
+        const std::optional<std::string> error = TakeChoiceOverride(name, value, overrides);
+        if (!error || !error->empty()) return false;
+        while (at < text.size() && IsBlank(text[at])) ++at;
+    }
+    text = rest;
+    return true;
+}
+
 }  // namespace
 
-SScreenSaverCommandLine ParseScreenSaverCommandLine(const std::string& text)
+SScreenSaverCommandLine ParseScreenSaverCommandLine(const std::string& given)
 {
     SScreenSaverCommandLine result;
+    std::string text = given;
+    if (!TakeOptions(text, result.Overrides)) {
+        result.Mode = EScreenSaverMode::Invalid;
+        return result;
+    }
     std::size_t at = 0;
     while (at < text.size() && IsBlank(text[at])) ++at;
     if (at == text.size()) return result;  // no argument: the configure dialog

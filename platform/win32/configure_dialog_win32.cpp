@@ -6,6 +6,7 @@
 #include <shlobj.h>
 
 #include "platform/os/wide_text_win32.h"
+#include "platform/win32/drawing_problem_win32.h"
 #include "saver/configure_dialog.h"
 
 namespace {
@@ -32,6 +33,19 @@ public:
         wchar_t text[FramesTextLength + 1] = L"";
         const UINT n = ::GetDlgItemTextW(m_dialog, control, text, FramesTextLength + 1);
         return Utf8FromWide(std::wstring(text, n));
+    }
+    void SetChoices(int control, const std::vector<std::string>& texts, int selected) override
+    {
+        HWND list = ::GetDlgItem(m_dialog, control);
+        ::SendMessageW(list, CB_RESETCONTENT, 0, 0);
+        for (const std::string& text : texts)
+            ::SendMessageW(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(WideFromUtf8(text).c_str()));
+        ::SendMessageW(list, CB_SETCURSEL, static_cast<WPARAM>(selected), 0);
+    }
+    int GetSelectedChoice(int control) override
+    {
+        const LRESULT selected = ::SendDlgItemMessageW(m_dialog, control, CB_GETCURSEL, 0, 0);
+        return selected == CB_ERR ? -1 : static_cast<int>(selected);
     }
     void EndDialog(bool ok) override { ::EndDialog(m_dialog, ok ? TRUE : FALSE); }
 
@@ -77,6 +91,10 @@ private:
 
 EControlNotification Notification(WPARAM wParam)
 {
+    // A drop-down list's codes overlap the buttons' (CBN_SELCHANGE is BN_PAINT).
+    for (const int list : {IdMonitors, IdOrder, IdStatusLine, IdBatteryFrameRate})
+        if (LOWORD(wParam) == list)
+            return HIWORD(wParam) == CBN_SELCHANGE ? EControlNotification::Selected : EControlNotification::Other;
     switch (HIWORD(wParam)) {
     case BN_CLICKED: return EControlNotification::Clicked;
     case EN_CHANGE: return EControlNotification::Change;
@@ -127,6 +145,10 @@ INT_PTR CALLBACK ScreenSaverConfigureDialog(HWND dialog, UINT message, WPARAM wP
     switch (message) {
     case WM_INITDIALOG:
         CentreDialog(dialog);
+        if (const std::optional<std::string> problem = LastDrawingProblem()) {
+            ::SetDlgItemTextW(dialog, DrawingProblemTextId, WideFromUtf8(*problem).c_str());
+            ::ShowWindow(::GetDlgItem(dialog, DrawingProblemTextId), SW_SHOW);
+        }
         return ScreenSaverConfigureDialog(controls, EDialogMessage::InitDialog) ? TRUE : FALSE;
     case WM_COMMAND:
         return ScreenSaverConfigureDialog(controls, EDialogMessage::Command, LOWORD(wParam), Notification(wParam))

@@ -7,6 +7,8 @@
 
 inline constexpr int ConfigureDialogId = 2003;
 inline constexpr int SaverNameStringId = 1;
+// The static text that says why the saver could not draw last time.
+inline constexpr int DrawingProblemTextId = 1020;
 
 // What the screen-saver library asks of a saver before its dialog: nothing
 // to register here. Returns TRUE.

@@ -13,6 +13,9 @@ public:
     // True when the message ends the saver. For WM_MOUSEMOVE, pointer is the
     // position in screen pixels; the first one sets the starting point.
     bool Ends(UINT message, WPARAM wParam, POINT pointer);
+    // The scale of the monitor the pointer starts on: motion counts its
+    // logical pixels.
+    void SetScale(double scale) { m_rule.SetScale(scale); }
 
 private:
     CInputEndingRule m_rule;

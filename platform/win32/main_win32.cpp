@@ -7,6 +7,7 @@
 #include "platform/win32/configure_dialog_win32.h"
 #include "platform/win32/saver_host_win32.h"
 #include "platform/win32/gdi_fonts.h"
+#include "saver/saver_settings.h"
 #include "saver/saver_state.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
@@ -32,6 +33,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
         break;
     }
     CreateGlobals();
+    g_SettingsOverrides = parsed.Overrides;
     g_Document->Renderer.Environment.SetGlyphRasteriser(MakeGdiGlyphRasteriser());
     const int status = RunScreenSaver(instance, parsed);
     ReleaseGlobals();

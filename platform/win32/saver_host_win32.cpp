@@ -4,17 +4,35 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/os/wide_text_win32.h"
 #include "platform/win32/wgl_context_win32.h"
+#include "platform/win32/drawing_problem_win32.h"
 #include "platform/win32/monitors_win32.h"
+#include "platform/win32/periodic_check_win32.h"
+#include "saver/display_scale.h"
 #include "saver/frame_driver.h"
 #include "saver/system_source.h"
 
 namespace {
+
+// The scale of a monitor or window from its dots per inch, through the
+// override of ZELMORA_SCALE; nonsense is said once on standard error.
+CDisplayScales& Scales()
+{
+    static CDisplayScales scales(std::getenv("ZELMORA_SCALE"),
+                                 [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
+    return scales;
+}
+
+double ScaleOfDpi(unsigned dpi)
+{
+    return Scales().For(dpi == 0 ? 1.0 : dpi / 96.0);
+}
 
 // The saver window as the frame driver sees it: WGL on the window's own
 // device context (the class has CS_OWNDC).
@@ -44,6 +62,17 @@ public:
             r.bottom -= origin.y;
         }
         return rects;
+    }
+
+    // Full screen, the scale of the monitor that shows the rectangle; a
+    // preview takes its parent's (the Settings page's monitor).
+    double GetScaleAt(const SViewportRect& rect) override
+    {
+        if (!m_fullScreen) return ScaleOfDpi(WindowDpi(::GetParent(m_window) ? ::GetParent(m_window) : m_window));
+        POINT origin{0, 0};
+        ::ClientToScreen(m_window, &origin);
+        return ScaleOfDpi(MonitorDpiAt({rect.left + origin.x, rect.top + origin.y, rect.right + origin.x,
+                                        rect.bottom + origin.y}));
     }
 
     void CreateRenderingContext() override
@@ -77,6 +106,8 @@ private:
     std::string m_error;
 };
 
+constexpr ULONGLONG LayoutCheckMilliseconds = 1000;
+
 // The host's state: one saver window per process.
 struct SHostState {
     bool Preview = false;
@@ -86,7 +117,7 @@ struct SHostState {
     bool Closing = false;     // WM_CLOSE is on its way: ticks are no longer passed on
     CEndingInput Input;
     std::vector<SViewportRect> Layout;  // full screen: the virtual screen, then the monitors, as last followed
-    ULONGLONG LayoutCheckedAt = 0;
+    CPeriodicCheck LayoutCheck{LayoutCheckMilliseconds};
     std::unique_ptr<CWin32SaverWindow> SaverWindow;
 };
 SHostState g_Host;
@@ -100,8 +131,6 @@ RECT VirtualScreen()
     return RECT{x, y, x + ::GetSystemMetrics(SM_CXVIRTUALSCREEN), y + ::GetSystemMetrics(SM_CYVIRTUALSCREEN)};
 }
 
-constexpr ULONGLONG LayoutCheckMilliseconds = 1000;
-
 // The virtual screen's rectangle, then every monitor's.
 std::vector<SViewportRect> CurrentDisplayLayout()
 {
@@ -112,17 +141,26 @@ std::vector<SViewportRect> CurrentDisplayLayout()
     return layout;
 }
 
+// Motion that ends the saver counts the logical pixels of the monitor under
+// the pointer.
+void FollowPointerScale()
+{
+    POINT p{};
+    if (::GetCursorPos(&p)) g_Host.Input.SetScale(ScaleOfDpi(MonitorDpiAtPoint(p.x, p.y)));
+}
+
 // A monitor added, removed or set to another resolution: the full-screen
 // window covers the new virtual screen (WM_SIZE follows) and every monitor
 // gets its viewport anew.
 void FollowDisplayLayout(HWND window)
 {
-    g_Host.LayoutCheckedAt = ::GetTickCount64();
+    g_Host.LayoutCheck.Restart(::GetTickCount64());
     if (g_Host.Preview) return;
     g_Host.Layout = CurrentDisplayLayout();
     const SViewportRect& screen = g_Host.Layout.front();
     ::SetWindowPos(window, HWND_TOPMOST, screen.left, screen.top, screen.right - screen.left,
                    screen.bottom - screen.top, SWP_NOACTIVATE);
+    FollowPointerScale();
     if (g_Host.SaverWindow) ScreenSaverProc(*g_Host.SaverWindow, ESaverMessage::DisplayChange);
 }
 
@@ -188,7 +226,8 @@ LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         if (!g_Host.Preview) {
             ::ShowCursor(FALSE);
             g_Host.Layout = CurrentDisplayLayout();
-            g_Host.LayoutCheckedAt = ::GetTickCount64();
+            g_Host.LayoutCheck.Restart(::GetTickCount64());
+            FollowPointerScale();
         }
         break;
     case WM_CLOSE:
@@ -211,7 +250,12 @@ LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         FollowDisplayLayout(window);
         return 0;
     case WM_DPICHANGED:
-        // The window keeps covering the screens whatever their scale.
+    case WM_DPICHANGED_AFTERPARENT:
+        // A monitor's scale changed (or the preview's parent moved to
+        // another): the window keeps covering the screens, and each viewport
+        // takes its monitor's new scale.
+        if (!g_Host.Preview) FollowPointerScale();
+        if (g_Host.SaverWindow) ScreenSaverProc(*g_Host.SaverWindow, ESaverMessage::DisplayChange);
         return 0;
     default:
         break;
@@ -249,16 +293,6 @@ void MatchDpiAwarenessOf(HWND parent)
     if (DPI_AWARENESS_CONTEXT context = get(parent)) set(context);
 }
 
-// Says why the saver cannot draw, where someone can read it.
-void ReportNoContext(const std::string& why)
-{
-    const std::wstring text = WideFromUtf8(
-        "Zelmora cannot draw on this display: " + why +
-        ".\n\nIt needs OpenGL with a double-buffered RGBA pixel format that draws to a window. Installing the "
-        "graphics driver of the display adapter usually provides one.");
-    ::MessageBoxW(nullptr, text.c_str(), L"Zelmora", MB_ICONERROR | MB_OK | MB_TOPMOST);
-}
-
 }  // namespace
 
 LRESULT WINAPI ScreenSaverProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -272,8 +306,7 @@ LRESULT WINAPI ScreenSaverProc(HWND window, UINT message, WPARAM wParam, LPARAM 
         // Not every system tells every window of a new layout (Wine sends
         // no WM_DISPLAYCHANGE when the X server's monitors change): full
         // screen, the host looks for itself once a second.
-        if (!g_Host.Preview && ::GetTickCount64() - g_Host.LayoutCheckedAt >= LayoutCheckMilliseconds &&
-            CurrentDisplayLayout() != g_Host.Layout)
+        if (!g_Host.Preview && g_Host.LayoutCheck.Due(::GetTickCount64()) && CurrentDisplayLayout() != g_Host.Layout)
             FollowDisplayLayout(window);
         return 0;
     case WM_SIZE:
@@ -339,14 +372,17 @@ int RunScreenSaver(HINSTANCE instance, const SScreenSaverCommandLine& commandLin
         if (window) ::SetForegroundWindow(window);
     }
     if (!window) return 1;
-    if (!g_Host.SaverWindow || !g_Host.SaverWindow->HasContext()) {
-        // No pixel format fits: a clear message rather than a black screen.
-        const std::string why = g_Host.SaverWindow ? g_Host.SaverWindow->ContextError() : "no window";
-        g_Host.Closing = true;
-        ::DestroyWindow(window);
-        if (!g_Host.Preview) ReportNoContext(why);
-        g_Host.SaverWindow.reset();
-        return 1;
+    // No pixel format fits: the window stays, black, and ends on input like
+    // any saver's (a person may not be there to read a message, and the
+    // desktop must stay covered); why goes where the configure dialog shows
+    // it.
+    const bool drawing = g_Host.SaverWindow && g_Host.SaverWindow->HasContext();
+    if (drawing) {
+        ClearDrawingProblem();
+    } else {
+        RecordDrawingProblem(g_Host.SaverWindow ? g_Host.SaverWindow->ContextError() : "no window");
+        ::KillTimer(window, 1);  // nothing to draw with
+        ::InvalidateRect(window, nullptr, TRUE);
     }
 
     // Downloads inside a tick stop at once on the input that ends the saver.
@@ -359,5 +395,5 @@ int RunScreenSaver(HINSTANCE instance, const SScreenSaverCommandLine& commandLin
     g_ArchiveHttpOptions.ShouldAbort = nullptr;
     g_Host.SaverWindow.reset();
     if (g_Host.ParentProcess) ::CloseHandle(g_Host.ParentProcess);
-    return 0;
+    return drawing ? 0 : 1;
 }

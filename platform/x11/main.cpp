@@ -9,6 +9,7 @@
 #include "platform/fonts/font_glyphs.h"
 #include "platform/gl/allocator_tuning.h"
 #include "platform/gtk/configure_dialog_gtk.h"
+#include "platform/idle/idle_watch.h"
 #include "platform/wayland/wayland_host.h"
 #include "platform/posix/command_line.h"
 #include "platform/x11/saver_host.h"
@@ -29,6 +30,8 @@ int main(int argc, char** argv)
         std::puts("zelmora has no password of its own: on Linux the screen locker (such as XScreenSaver) "
                   "asks for your login password.");
         return 0;
+    case EHostMode::IdleWatch:
+        return RunIdleWatch(commandLine);
     case EHostMode::Configure: {
         CreateGlobals();
         const int status = RunConfigureDialog();

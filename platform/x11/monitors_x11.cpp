@@ -34,9 +34,13 @@ std::vector<SViewportRect> RandRMonitors(Display* display, Window root)
     int count = 0;
     XRRMonitorInfo* monitors = XRRGetMonitors(display, root, True, &count);
     if (!monitors) return rects;
-    for (int i = 0; i < count; ++i)
-        rects.push_back({monitors[i].x, monitors[i].y, monitors[i].x + monitors[i].width,
-                         monitors[i].y + monitors[i].height});
+    // The primary monitor first: it is the main one.
+    for (int i = 0; i < count; ++i) {
+        const SViewportRect r{monitors[i].x, monitors[i].y, monitors[i].x + monitors[i].width,
+                              monitors[i].y + monitors[i].height};
+        if (monitors[i].primary) rects.insert(rects.begin(), r);
+        else rects.push_back(r);
+    }
     XRRFreeMonitors(monitors);
     return rects;
 }

@@ -6,9 +6,14 @@
 #include "platform/gl/allocator_tuning.h"
 #include "platform/posix/ending_signals.h"
 #include "platform/gl/x11_window_context.h"
+#include "platform/x11/desktop_scale_x11.h"
 #include "platform/x11/monitors_x11.h"
+#include "platform/x11/view_watch_x11.h"
 #include "platform/x11/x11_input.h"
+#include "platform/x11/x11_raw_input.h"
 #include "platform/x11/x11_saver_window.h"
+#include "platform/x11/xwayland_check.h"
+#include "saver/display_scale.h"
 #include "saver/frame_driver.h"
 #include "saver/input_ending.h"
 #include "saver/saver_state.h"
@@ -50,23 +55,6 @@ int OnXIOError(Display*)
     _exit(1);
 }
 
-// Whether the X server is XWayland, which names its RandR outputs so.
-bool IsXWayland(Display* display)
-{
-    int eventBase = 0, errorBase = 0;
-    if (!XRRQueryExtension(display, &eventBase, &errorBase)) return false;
-    XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display, DefaultRootWindow(display));
-    if (!resources) return false;
-    bool found = false;
-    for (int i = 0; i < resources->noutput && !found; ++i) {
-        XRROutputInfo* output = XRRGetOutputInfo(display, resources, resources->outputs[i]);
-        if (output && output->name && std::string(output->name).rfind("XWAYLAND", 0) == 0) found = true;
-        if (output) XRRFreeOutputInfo(output);
-    }
-    XRRFreeScreenResources(resources);
-    return found;
-}
-
 class CHost {
 public:
     explicit CHost(const SCommandLine& commandLine) : m_commandLine(commandLine) {}
@@ -78,14 +66,16 @@ private:
     bool SetUpWindow();
     Window CreateOwnWindow(Window parent, int x, int y, int width, int height, bool overrideRedirect);
     bool AdoptWindow(Window handed);
-    Window RootTarget(bool& fromXScreenSaver);
+    Window RootTarget(bool askXScreenSaver, bool& fromXScreenSaver);
     void StartFullScreen();
     bool ClaimFullScreen(int screen);
     void FollowMonitors();
     void RefreshMonitors();
     void OnMonitorChange();
+    void FollowDesktopScale();
+    void ReadDesktopScale();
     void HandleEvent(XEvent& event);
-    bool IsEndingInput(const XEvent& event);
+    bool IsEndingInput(XEvent& event, bool mayAsk);
     void FollowSize(int width, int height);
     bool ShouldEnd();
     void Loop();
@@ -95,14 +85,17 @@ private:
     const SCommandLine& m_commandLine;
     Display* m_display = nullptr;
     CX11SaverWindow m_window;
+    CX11ViewWatch m_view;     // visibility, the monitors' power, the power source
     Window m_ownWindow = 0;   // a window we created (destroyed at the end)
     Window m_watched = 0;     // the handed window whose size and life we follow
     Atom m_deleteWindow = 0;
     bool m_fullScreen = false;
     bool m_handed = false;
-    bool m_keyboardGrabbed = false;
+    CX11RawInput m_rawInput;
     bool m_xwayland = false;
     CInputEndingRule m_endingRule;
+    CDisplayScales m_scales{std::getenv("ZELMORA_SCALE"),
+                            [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }};
     bool m_perMonitor = false;  // full screen or the root window: one viewport per monitor
     pid_t m_parent = 0;
     bool m_quit = false;
@@ -113,10 +106,6 @@ private:
 CHost::~CHost()
 {
     if (!m_display) return;
-    if (m_fullScreen) {
-        XUngrabPointer(m_display, CurrentTime);
-        XUngrabKeyboard(m_display, CurrentTime);
-    }
     if (m_ownWindow) XDestroyWindow(m_display, m_ownWindow);
     if (m_blankCursor) XFreeCursor(m_display, m_blankCursor);
     XCloseDisplay(m_display);
@@ -168,11 +157,11 @@ Window CHost::CreateOwnWindow(Window parent, int x, int y, int width, int height
     return window;
 }
 
-Window CHost::RootTarget(bool& fromXScreenSaver)
+Window CHost::RootTarget(bool askXScreenSaver, bool& fromXScreenSaver)
 {
     // XScreenSaver names its window; otherwise a virtual root, else the root.
     fromXScreenSaver = false;
-    if (const char* text = std::getenv("XSCREENSAVER_WINDOW")) {
+    if (const char* text = askXScreenSaver ? std::getenv("XSCREENSAVER_WINDOW") : nullptr) {
         unsigned long id = 0;
         fromXScreenSaver = ParseWindowId(text, id);
         if (fromXScreenSaver) return static_cast<Window>(id);
@@ -280,11 +269,12 @@ void CHost::StartFullScreen()
         m_window.Width = mapped.width;
         m_window.Height = mapped.height;
     }
+    // The keys go to our window, not to the program behind, but nothing is
+    // grabbed: a screen locker must be able to take the keyboard and the
+    // pointer while the saver runs. The raw events tell of the input that
+    // then goes to the locker, and the saver ends on it.
     XSetInputFocus(m_display, m_ownWindow, RevertToParent, CurrentTime);
-    m_keyboardGrabbed =
-        XGrabKeyboard(m_display, m_ownWindow, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
-    XGrabPointer(m_display, m_ownWindow, False, ButtonPressMask | PointerMotionMask | EnterWindowMask, GrabModeAsync,
-                 GrabModeAsync, None, m_blankCursor, CurrentTime);
+    m_rawInput.Select(m_display);
 
     Window rootReturn = 0, childReturn = 0;
     int rootX = 0, rootY = 0, winX = 0, winY = 0;
@@ -335,11 +325,13 @@ bool CHost::SetUpWindow()
         return m_ownWindow != 0;
     case EHostMode::Preview:
         return AdoptWindow(static_cast<Window>(m_commandLine.WindowId));
-    case EHostMode::Root: {
+    case EHostMode::Root:
+    case EHostMode::Wallpaper: {
         // XScreenSaver gives each monitor a window of its own; the root
-        // window (or a virtual root) spans them all.
+        // window (or a virtual root) spans them all. The wallpaper is always
+        // the desktop's: a saver started by XScreenSaver asks for -root.
         bool fromXScreenSaver = false;
-        const Window target = RootTarget(fromXScreenSaver);
+        const Window target = RootTarget(m_commandLine.Mode == EHostMode::Root, fromXScreenSaver);
         if (!AdoptWindow(target)) return false;
         if (!fromXScreenSaver) FollowMonitors();
         return true;
@@ -402,6 +394,19 @@ void CHost::OnMonitorChange()
     ScreenSaverProc(m_window, ESaverMessage::DisplayChange);
 }
 
+// The desktop's scale, now and whenever its resources change.
+void CHost::FollowDesktopScale()
+{
+    SelectDesktopScaleChanges(m_display);
+    ReadDesktopScale();
+}
+
+void CHost::ReadDesktopScale()
+{
+    m_window.Scale = m_scales.For(QueryDesktopScale(m_display));
+    m_endingRule.SetScale(m_window.Scale);
+}
+
 void CHost::FollowSize(int width, int height)
 {
     if (width == m_window.Width && height == m_window.Height) return;
@@ -414,16 +419,21 @@ void CHost::FollowSize(int width, int height)
     ScreenSaverProc(m_window, ESaverMessage::Size);
 }
 
-bool CHost::IsEndingInput(const XEvent& event)
+bool CHost::IsEndingInput(XEvent& event, bool mayAsk)
 {
     if (!m_fullScreen) return false;
     SInputEvent input;
-    return ClassifyX11Input(event, m_keyboardGrabbed && m_xwayland, input) && m_endingRule.Ends(input);
+    if (m_rawInput.Classify(m_display, event, mayAsk, input)) return m_endingRule.Ends(input);
+    if (!ClassifyX11Input(event, input)) return false;
+    // XWayland's window manager moves the X focus as the compositor moves
+    // its own, as it likes (as a native Wayland saver, it does not end on it).
+    if (m_xwayland && input.Kind == EInputEvent::FocusLost) return false;
+    return m_endingRule.Ends(input);
 }
 
 void CHost::HandleEvent(XEvent& event)
 {
-    if (IsEndingInput(event)) {
+    if (IsEndingInput(event, true)) {
         m_quit = true;
         return;
     }
@@ -431,6 +441,12 @@ void CHost::HandleEvent(XEvent& event)
         OnMonitorChange();
         return;
     }
+    if (IsDesktopScaleChange(m_display, event)) {
+        const double before = m_window.Scale;
+        ReadDesktopScale();
+        if (m_window.Scale != before) ScreenSaverProc(m_window, ESaverMessage::DisplayChange);
+    }
+    m_view.HandleEvent(event);
     switch (event.type) {
     case ConfigureNotify:
         if (event.xconfigure.window == m_window.Target || event.xconfigure.window == m_watched)
@@ -457,7 +473,7 @@ void CHost::HandleEvent(XEvent& event)
 Bool CHost::MatchEndingEvent(Display*, XEvent* event, XPointer hostPointer)
 {
     CHost* host = reinterpret_cast<CHost*>(hostPointer);
-    if (host->IsEndingInput(*event)) return True;
+    if (host->IsEndingInput(*event, false)) return True;
     return event->type == DestroyNotify &&
            (event->xdestroywindow.window == host->m_window.Target || event->xdestroywindow.window == host->m_watched);
 }
@@ -467,7 +483,7 @@ Bool CHost::MatchEndingEvent(Display*, XEvent* event, XPointer hostPointer)
 bool CHost::ShouldEnd()
 {
     if (EndingSignalArrived()) m_quit = true;
-    if (m_handed && getppid() != m_parent) m_quit = true;
+    if (m_handed && m_parent && getppid() != m_parent) m_quit = true;
     XEvent event;
     if (!m_quit && XCheckIfEvent(m_display, &event, MatchEndingEvent, reinterpret_cast<XPointer>(this))) {
         if (event.type == DestroyNotify && event.xdestroywindow.window == m_ownWindow) m_ownWindow = 0;
@@ -481,8 +497,9 @@ void CHost::Loop()
     const int xfd = ConnectionNumber(m_display);
     Clock::time_point nextTick = Clock::now();
     Clock::time_point fpsStart = Clock::now();
-    int fpsFrames = 0;
+    long long fpsFrames = m_window.FramesDrawn;
     Clock::time_point lastTrim = Clock::now();
+    bool ticking = true;
     while (!m_quit) {
         while (!m_quit && XPending(m_display)) {
             XEvent event;
@@ -492,6 +509,13 @@ void CHost::Loop()
         if (m_quit || ShouldEnd()) break;
 
         const Clock::time_point now = Clock::now();
+        m_view.Poll(now);
+        if (m_window.TimerOn && !ticking) {
+            // Back from a pause: the rate is that of the frames from now on.
+            fpsStart = now;
+            fpsFrames = m_window.FramesDrawn;
+        }
+        ticking = m_window.TimerOn;
         if (m_window.TimerOn && now >= nextTick) {
             ScreenSaverProc(m_window, ESaverMessage::Timer);
             // Also right after a tick that took a system up: the old system's
@@ -504,11 +528,11 @@ void CHost::Loop()
             // when this one ran long; missed ticks are not made up.
             nextTick = std::max(now + std::chrono::milliseconds(m_window.TimerPeriod), Clock::now());
             if (m_commandLine.ShowFps) {
-                ++fpsFrames;
                 const double seconds = std::chrono::duration<double>(Clock::now() - fpsStart).count();
                 if (seconds >= 1.0) {
-                    std::fprintf(stderr, "zelmora: %.1f frames per second\n", fpsFrames / seconds);
-                    fpsFrames = 0;
+                    std::fprintf(stderr, "zelmora: %.1f frames per second\n",
+                                 static_cast<double>(m_window.FramesDrawn - fpsFrames) / seconds);
+                    fpsFrames = m_window.FramesDrawn;
                     fpsStart = Clock::now();
                 }
             }
@@ -521,7 +545,11 @@ void CHost::Loop()
             timeout = static_cast<int>(std::max<long long>(0, wait));
         }
         // Wake up at least once a second to notice a parent that went away.
-        if (m_handed && (timeout < 0 || timeout > 1000)) timeout = 1000;
+        if (m_handed && m_parent && (timeout < 0 || timeout > 1000)) timeout = 1000;
+        if (const Clock::time_point poll = m_view.NextPoll(); poll != Clock::time_point::max()) {
+            const auto wait = std::max<long long>(0, std::chrono::ceil<std::chrono::milliseconds>(poll - now).count());
+            if (timeout < 0 || wait < timeout) timeout = static_cast<int>(wait);
+        }
         pollfd fds[2] = {{xfd, POLLIN, 0}, {EndingSignalDescriptor(), POLLIN, 0}};
         poll(fds, EndingSignalDescriptor() >= 0 ? 2 : 1, timeout);
         if (fds[1].revents & POLLIN) DrainEndingSignals();
@@ -534,7 +562,10 @@ int CHost::Run()
     InstallEndingSignalHandlers();
     if (!OpenDisplay()) return 1;
     if (!SetUpWindow()) return m_otherSaverRaised ? 0 : 1;
-    if (m_handed) prctl(PR_SET_PDEATHSIG, SIGTERM);
+    FollowDesktopScale();
+    // A wallpaper outlives the shell that started it; it ends on SIGTERM.
+    if (m_commandLine.Mode == EHostMode::Wallpaper) m_parent = 0;
+    if (m_handed && m_parent) prctl(PR_SET_PDEATHSIG, SIGTERM);
 
     // Downloads inside a tick stay responsive to the ways of ending.
     g_ArchiveHttpOptions.ShouldAbort = [this] { return ShouldEnd(); };
@@ -545,6 +576,7 @@ int CHost::Run()
         ScreenSaverProc(m_window, ESaverMessage::Destroy);
         return 1;
     }
+    m_view.Start(m_display, m_window.Target, m_window);
     Loop();
     ScreenSaverProc(m_window, ESaverMessage::Destroy);
     g_ArchiveHttpOptions.ShouldAbort = nullptr;

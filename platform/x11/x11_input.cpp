@@ -3,7 +3,7 @@
 
 #include <X11/Xlib.h>
 
-bool ClassifyX11Input(const XEvent& event, bool focusMovesUnderGrab, SInputEvent& input)
+bool ClassifyX11Input(const XEvent& event, SInputEvent& input)
 {
     switch (event.type) {
     case KeyPress:
@@ -24,7 +24,6 @@ bool ClassifyX11Input(const XEvent& event, bool focusMovesUnderGrab, SInputEvent
         const int mode = event.xfocus.mode;
         const int detail = event.xfocus.detail;
         if (mode == NotifyGrab || mode == NotifyUngrab) return false;
-        if (mode == NotifyWhileGrabbed && focusMovesUnderGrab) return false;
         if (detail == NotifyInferior || detail == NotifyPointer) return false;
         input = {EInputEvent::FocusLost, 0, 0};
         return true;

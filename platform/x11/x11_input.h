@@ -12,9 +12,7 @@ union _XEvent;
 // are the wheel), pointer motion, the pointer entering the window (a new
 // start: XWayland reports the pointer there only once a Wayland pointer
 // enters the window, which may be far from where it said the pointer was),
-// and a loss of focus. A grab's own start or end and a move within our
-// window are no loss of focus; nor is a focus change while our keyboard grab
-// holds when `focusMovesUnderGrab` says that the X focus moves there without
-// the user (XWayland, whose window manager moves it as the compositor's focus
-// moves; keys still come to us). Everything else: false.
-bool ClassifyX11Input(const union _XEvent& event, bool focusMovesUnderGrab, SInputEvent& input);
+// and a loss of focus. A grab's own start or end (a screen locker taking the
+// keyboard: the saver ends on the typing that follows) and a move within our
+// window are no loss of focus. Everything else: false.
+bool ClassifyX11Input(const union _XEvent& event, SInputEvent& input);

@@ -34,6 +34,7 @@ void CX11SaverWindow::SwapBuffers()
         }
     }
     Context->SwapBuffers();
+    ++FramesDrawn;
 }
 
 bool CX11SaverWindow::GlErrorCheckRequested()

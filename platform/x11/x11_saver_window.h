@@ -23,13 +23,18 @@ public:
     // Full screen and the root window: the monitors, in Target's coordinates
     // (the host keeps them up to date); empty for one picture.
     std::vector<SViewportRect> Monitors;
+    // The desktop's scale (Xft.dpi / 96, or ZELMORA_SCALE), the same for
+    // every monitor of the screen.
+    double Scale = 1.0;
     std::unique_ptr<CX11GlContext> Context;
     std::string ContextError;  // why there is no context, when there is none
     bool TimerOn = false;
     int TimerPeriod = TimerMilliseconds;
+    long long FramesDrawn = 0;  // buffer swaps so far
 
     SViewportRect GetClientRect() override { return {0, 0, Width, Height}; }
     std::vector<SViewportRect> GetMonitorRects() override { return Monitors; }
+    double GetScaleAt(const SViewportRect&) override { return Scale; }
     // The context for Target, current, with no wait for the vertical blank:
     // the timer paces the frames.
     void CreateRenderingContext() override;

@@ -22,6 +22,16 @@ extern const char PathSeparator;
 // user's application-data folder (CSIDL_APPDATA). No final separator.
 std::string ApplicationDataFolder();
 
+// The folder under which a cache of downloads belongs: on Windows the
+// user's local application-data folder (CSIDL_LOCAL_APPDATA), which does not
+// follow the user from machine to machine as the roaming one does;
+// elsewhere ApplicationDataFolder(). No final separator.
+std::string CacheBaseFolder();
+
+// Where versions before this one kept that cache, when it was another
+// folder: on Windows the roaming ApplicationDataFolder(); elsewhere "".
+std::string FormerCacheBaseFolder();
+
 // $XDG_CONFIG_HOME when set to an absolute path, else $HOME/.config.
 std::string ConfigFolder();
 
@@ -48,6 +58,10 @@ std::FILE* OpenFileForWriting(const std::string& path);
 // Deletes a file; false when it could not be deleted.
 bool RemoveFile(const std::string& path);
 
+// Deletes a folder that is empty; false when it is not empty, or could not
+// be deleted.
+bool RemoveEmptyFolder(const std::string& path);
+
 // Reads the whole file into text. False when it cannot be opened or read, or
 // when it holds more than maxBytes bytes (text is then left empty).
 bool ReadWholeFile(const std::string& path, std::string& text, std::size_t maxBytes);
@@ -60,9 +74,10 @@ bool ReadWholeFile(const std::string& path, std::string& text, std::size_t maxBy
 bool WriteFileAtomically(const std::string& path, const std::string& bytes);
 
 // Lists the regular files matching a wildcard pattern. On Windows this is
-// FindFirstFile/FindNextFile: its matching rules and its order, with the
-// folder part (up to the last separator) before each name. Elsewhere the
-// files are sorted by name:
+// FindFirstFile/FindNextFile in its order, with the folder part (up to the
+// last separator) before each name, keeping only the matches whose long name
+// matches by MatchesWildcard (FindFirstFile also matches 8.3 short names).
+// Elsewhere the files are sorted by name:
 //
 // The pattern is split at its last "/": the part up to and including it is
 // the folder, taken literally (no wildcard has any meaning there); an empty
@@ -74,5 +89,8 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes);
 std::vector<std::string> FindFiles(const std::string& pattern);
 
 // True when name matches a file-name pattern by the rules of FindFiles on
-// POSIX systems (the POSIX listing's matcher).
+// POSIX systems: "*" any run, "?" one character. On POSIX systems case is
+// ignored for ASCII letters and "?" stands for one byte; on Windows the
+// names are compared in UTF-16, "?" stands for one UTF-16 unit and case is
+// ignored as the file system ignores it.
 bool MatchesWildcard(const std::string& name, const std::string& pattern);

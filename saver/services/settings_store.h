@@ -28,12 +28,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 enum class EStoreValueType {
-    String,      // text; the registry's REG_SZ
+    String,      // text; the registry's REG_SZ, and REG_EXPAND_SZ read with its variables expanded
     Dword,       // 32-bit number stored as 4 little-endian bytes; REG_DWORD
     Binary,      // raw bytes; REG_BINARY
 };
@@ -59,6 +60,15 @@ public:
 
     // True and the value when the key holds a value of that name.
     bool ReadValue(const std::string& key, const std::string& name, SStoreValue& value) const;
+
+    // The caller's test of whether it can use a value (its type, its size).
+    using ValueTest = std::function<bool(const SStoreValue&)>;
+
+    // As ReadValue, but a value that usable refuses counts as missing: on
+    // Windows the machine's value (HKEY_LOCAL_MACHINE) is read in its place,
+    // so a user's value of the wrong type never hides the machine default.
+    bool ReadUsableValue(const std::string& key, const std::string& name, const ValueTest& usable,
+                         SStoreValue& value) const;
 
     // Stores the value (replacing one of the same name), creating the key and
     // the store's folder when needed. False when the store could not be

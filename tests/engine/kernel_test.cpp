@@ -1,6 +1,7 @@
 // The vectorised pair loop against the one-pair-at-a-time force law, for
 // every instruction-set variant the processor has.
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -69,6 +70,15 @@ struct SKernelCase {
 
 class PairLoopTest : public ::testing::TestWithParam<SKernelCase> {};
 
+void SetUpCase(SEngineFixture& f, const SKernelCase& c, int count, unsigned seed)
+{
+    f.Document.SimulationSettings.DistanceExponent = c.exponent;
+    f.Document.SimulationSettings.CollisionType = c.collisionType;
+    f.Document.SimulationSettings.CollisionsUseTrueRadii = c.trueRadii;
+    f.Document.DrawingSettings.SetSolarSystemScale(1.5);
+    FillRandom(f, count, c.spread, seed);
+}
+
 TEST_P(PairLoopTest, AgreesWithTheForceLawInEveryVariant)
 {
     const SKernelCase& c = GetParam();
@@ -77,11 +87,7 @@ TEST_P(PairLoopTest, AgreesWithTheForceLawInEveryVariant)
         const std::string variant = variants.Current();
         for (int count : {1, 2, 9, 37}) {
             SEngineFixture f;
-            f.Document.SimulationSettings.DistanceExponent = c.exponent;
-            f.Document.SimulationSettings.CollisionType = c.collisionType;
-            f.Document.SimulationSettings.CollisionsUseTrueRadii = c.trueRadii;
-            f.Document.DrawingSettings.SetSolarSystemScale(1.5);
-            FillRandom(f, count, c.spread, 7u + static_cast<unsigned>(count));
+            SetUpCase(f, c, count, 7u + static_cast<unsigned>(count));
             std::vector<double> scale;
             const std::vector<CVector3D> expected = ReferenceAccelerations(f, scale);
             CVector3DArray out;
@@ -104,6 +110,39 @@ INSTANTIATE_TEST_SUITE_P(Cases, PairLoopTest,
                                            SKernelCase{-1.0, 3, false, 3.0}, SKernelCase{0.25, 2, false, 50.0},
                                            // beyond the vector power's range: the std::pow fallback
                                            SKernelCase{101.0, 3, false, 1000.0}));
+
+// The variants differ in vector width (8, 4 or 2 lanes of doubles) and in the
+// use of fused multiply-adds, and still give the same bits: the sums run in a
+// fixed order, and nothing is fused that would round differently. A system
+// thus gives the same numbers on every processor and on WebAssembly.
+TEST_P(PairLoopTest, EveryVariantGivesTheSameBits)
+{
+    const SKernelCase& c = GetParam();
+    for (int count : {9, 37, 130}) {
+        std::vector<double> first;
+        std::string firstVariant;
+        CPairLoopVariants variants;
+        while (variants.Next()) {
+            SEngineFixture f;
+            SetUpCase(f, c, count, 11u + static_cast<unsigned>(count));
+            CVector3DArray out;
+            f.Engine.ComputeAccelerations(out);
+            std::vector<double> bits;
+            for (std::size_t i = 0; i < out.GetSize(); ++i)
+                bits.insert(bits.end(), {out[i].x, out[i].y, out[i].z});
+            if (firstVariant.empty()) {
+                first = bits;
+                firstVariant = variants.Current();
+                continue;
+            }
+            ASSERT_EQ(bits.size(), first.size());
+            for (std::size_t k = 0; k < bits.size(); ++k)
+                ASSERT_EQ(std::memcmp(&bits[k], &first[k], sizeof(double)), 0)
+                    << variants.Current() << " against " << firstVariant << ", n=" << count << ", value " << k
+                    << ": " << bits[k] << " and " << first[k];
+        }
+    }
+}
 
 TEST(VectorPow, WithinAFewUnitsInTheLastPlace)
 {

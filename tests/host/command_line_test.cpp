@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <regex>
+#include <sstream>
+
 #include "platform/posix/command_line.h"
 
 namespace {
@@ -39,6 +43,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, CommandLine, testing::Values(
     SCase{{"-window"}, EHostMode::Window, 0},
     SCase{{"-root", "-install", "-visual", "default", "-delay", "10000", "-fps", "-mono", "-pair"}, EHostMode::Root, 0},
     SCase{{"--help"}, EHostMode::Help, 0},
+    SCase{{"--wallpaper"}, EHostMode::Wallpaper, 0},
+    SCase{{"--wallpaper", "--folder", "/tmp"}, EHostMode::Wallpaper, 0},
     // XScreenSaver 6 doubles the dash.
     SCase{{"--root", "--fps"}, EHostMode::Root, 0},
     SCase{{"--window-id", "5"}, EHostMode::Preview, 5},
@@ -70,7 +76,43 @@ INSTANTIATE_TEST_SUITE_P(Cases, CommandLine, testing::Values(
     SCase{{"--archive", "ftp://host"}, EHostMode::Invalid, 0},
     SCase{{"-geometry", "big"}, EHostMode::Invalid, 0},
     SCase{{"extra"}, EHostMode::Invalid, 0},
-    SCase{{"-"}, EHostMode::Invalid, 0}));
+    SCase{{"-"}, EHostMode::Invalid, 0},
+    // The desktop's background and the idle watcher.
+    SCase{{"--wallpaper=yes"}, EHostMode::Invalid, 0},
+    SCase{{"--idle-watch", "5"}, EHostMode::IdleWatch, 0},
+    SCase{{"--idle-watch=0.5"}, EHostMode::IdleWatch, 0},
+    SCase{{"--idle-watch"}, EHostMode::Invalid, 0},
+    SCase{{"--idle-watch", "0"}, EHostMode::Invalid, 0},
+    SCase{{"--idle-watch", "-5"}, EHostMode::Invalid, 0},
+    SCase{{"--idle-watch", "five"}, EHostMode::Invalid, 0},
+    SCase{{"--idle-watch", "5m"}, EHostMode::Invalid, 0},
+    SCase{{"--idle-watch", "1441"}, EHostMode::Invalid, 0},
+    SCase{{"--idle-watch", "."}, EHostMode::Invalid, 0},
+    SCase{{"--idle-watch", "1e3"}, EHostMode::Invalid, 0},
+    SCase{{"--idle-watch", "/s"}, EHostMode::Invalid, 0}));
+
+TEST(CommandLineOptions, IdleMinutesBecomeSeconds)
+{
+    struct SIdle {
+        const char* Minutes;
+        int Seconds;
+    };
+    for (const SIdle& c : {SIdle{"5", 300}, SIdle{"0.5", 30}, SIdle{"2.25", 135}, SIdle{"1440", 86400},
+                           SIdle{"0.05", 3}, SIdle{"007", 420}, SIdle{"1.", 60}, SIdle{".5", 30},
+                           SIdle{"0.02", 1}}) {
+        const SCommandLine line = ParseCommandLine({"--idle-watch", c.Minutes, "--folder", "/srv/systems"});
+        EXPECT_EQ(line.Mode, EHostMode::IdleWatch) << c.Minutes << ": " << line.Error;
+        EXPECT_EQ(line.IdleSeconds, c.Seconds) << c.Minutes;
+        EXPECT_EQ(line.Overrides.Folder, "/srv/systems");
+    }
+    // Less than half a second is no idle time at all.
+    EXPECT_EQ(ParseCommandLine({"--idle-watch", "0.008"}).Mode, EHostMode::Invalid);
+    // The message names the option and what it needs.
+    SCommandLine missing = ParseCommandLine({"--idle-watch"});
+    EXPECT_NE(missing.Error.find("--idle-watch needs MINUTES"), std::string::npos) << missing.Error;
+    SCommandLine bad = ParseCommandLine({"--idle-watch", "soon"});
+    EXPECT_NE(bad.Error.find("'soon'"), std::string::npos) << bad.Error;
+}
 
 TEST(CommandLineOptions, OverridesAreCollected)
 {
@@ -100,12 +142,84 @@ TEST(CommandLineOptions, OverridesAreCollected)
     EXPECT_EQ(c.Mode, EHostMode::Invalid);
 }
 
+TEST(CommandLineOptions, ChoiceSettingsForOneRun)
+{
+    SCommandLine c = ParseCommandLine({"/s", "--monitors", "span", "--order=shuffle", "--status", "hidden",
+                                       "--battery=full"});
+    EXPECT_EQ(c.Mode, EHostMode::FullScreen);
+    const std::array<std::optional<int>, ChoiceSettingCount> all = {1, 1, 1, 1};
+    EXPECT_EQ(c.Overrides.Choices, all);
+    c = ParseCommandLine({"--monitors=different", "--monitors", "main", "--order", "continue"});
+    EXPECT_EQ(c.Overrides.Choices[0], 3);  // the last one given
+    EXPECT_EQ(c.Overrides.Choices[1], 2);
+    EXPECT_FALSE(c.Overrides.Choices[2]);
+
+    for (const std::vector<std::string>& bad :
+         {std::vector<std::string>{"--monitors"}, {"--monitors", "Span"}, {"--order", "random"}, {"--status="},
+          {"--battery", "quarter"}}) {
+        c = ParseCommandLine(bad);
+        EXPECT_EQ(c.Mode, EHostMode::Invalid) << bad[0];
+        EXPECT_NE(c.Error.find(bad[0].substr(0, bad[0].find('='))), std::string::npos) << c.Error;
+    }
+    EXPECT_EQ(ParseCommandLine({"--order", "random"}).Error, "--order needs turn|shuffle|continue, not 'random'");
+    EXPECT_NE(UsageText().find("--monitors each|span|different|main"), std::string::npos);
+}
+
 TEST(CommandLineOptions, UsageErrorsSayWhat)
 {
     const SCommandLine c = ParseCommandLine({"-bogus"});
     EXPECT_EQ(c.Mode, EHostMode::Invalid);
     EXPECT_NE(c.Error.find("-bogus"), std::string::npos);
     EXPECT_NE(UsageText().find("usage: zelmora"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// Every zelmora command that the README gives, with its placeholders
+// filled in: in backticks, in quotes (idle daemons' configurations), and as
+// the first words of an indented line (cut where two blanks begin the
+// explanation).
+std::vector<std::string> ReadmeCommands()
+{
+    std::ifstream file(std::string(ZELMORA_SOURCE_DIR) + "/README.md");
+    std::stringstream text;
+    text << file.rdbuf();
+    const std::string readme = text.str();
+    std::vector<std::string> commands;
+    for (const std::regex& pattern : {std::regex("`(zelmora(?: [^`\n]*)?)`"), std::regex("'(zelmora [^'\n]*)'"),
+                                      std::regex("\n {4}(zelmora(?: [^ \n](?:[^ \n]| (?! ))*)?)")}) {
+        for (std::sregex_iterator it(readme.begin(), readme.end(), pattern), end; it != end; ++it)
+            commands.push_back((*it)[1]);
+    }
+    return commands;
+}
+
+TEST(CommandLineOptions, EveryCommandOfTheReadmeIsUnderstood)
+{
+    const std::vector<std::pair<std::string, std::string>> placeholders = {
+        {"MINUTES", "5"}, {"ID", "12345"}, {"DIR", "/tmp"}, {" &", ""}};
+    const std::vector<std::string> commands = ReadmeCommands();
+    EXPECT_GT(commands.size(), 20u);
+    int idleWatches = 0, wallpapers = 0;
+    for (std::string command : commands) {
+        if (command == "zelmora-idle" || command.rfind("zelmora-", 0) == 0) continue;  // the watcher's name
+        for (const auto& [placeholder, value] : placeholders)
+            for (std::size_t at; (at = command.find(placeholder)) != std::string::npos;)
+                command.replace(at, placeholder.size(), value);
+        std::istringstream words(command);
+        std::vector<std::string> arguments;
+        std::string word;
+        words >> word;  // zelmora
+        while (words >> word) arguments.push_back(word);
+        const SCommandLine c = ParseCommandLine(arguments);
+        EXPECT_NE(c.Mode, EHostMode::Invalid) << "'" << command << "': " << c.Error;
+        idleWatches += c.Mode == EHostMode::IdleWatch;
+        wallpapers += c.Mode == EHostMode::Wallpaper;
+    }
+    EXPECT_GT(idleWatches, 0);
+    EXPECT_GT(wallpapers, 0);
 }
 
 }  // namespace

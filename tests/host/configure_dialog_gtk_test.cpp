@@ -9,11 +9,13 @@
 #include "saver/saver_settings.h"
 #include "saver/saver_state.h"
 #include "saver/services/file_system.h"
+#include "saver/services/settings_store.h"
 #include "tests/saver/support/temp_folder.h"
 
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <chrono>
 #include <unistd.h>
 
@@ -206,6 +208,82 @@ TEST(ConfigureDialogGtk, InvalidPathWarningNamesTheTypedText)
     EXPECT_EQ(walk.WarningText, "The directory name 'zz-no-such-folder' is not valid.");
     // Refused, not made.
     EXPECT_FALSE(FolderExists(folder / "zz-no-such-folder"));
+}
+
+// The drop-down lists of the choice settings below widget, in the order of
+// the dialog.
+void FindLists(GtkWidget* widget, std::vector<GtkWidget*>& lists)
+{
+    if (GTK_IS_COMBO_BOX(widget)) {
+        lists.push_back(widget);
+        return;
+    }
+    if (GTK_IS_CONTAINER(widget)) {
+        GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+        for (GList* l = children; l; l = l->next) FindLists(GTK_WIDGET(l->data), lists);
+        g_list_free(children);
+    }
+}
+
+struct SChoiceWalk {
+    std::vector<int> Shown;
+    bool Done = false;
+    std::chrono::steady_clock::time_point Start = std::chrono::steady_clock::now();
+};
+
+// Once the dialog is up: what its lists show, then a choice in each as a
+// user's selection makes it, then OK.
+gboolean ChoiceStep(gpointer data)
+{
+    SChoiceWalk& walk = *static_cast<SChoiceWalk*>(data);
+    GtkWidget* d = ShownWindow(DialogCaption);
+    if (!d) {
+        if (std::chrono::steady_clock::now() - walk.Start < std::chrono::seconds(30)) return G_SOURCE_CONTINUE;
+        gtk_main_quit();
+        return G_SOURCE_REMOVE;
+    }
+    std::vector<GtkWidget*> lists;
+    FindLists(d, lists);
+    // Top to bottom, as the grid's rows lie.
+    auto row = [](GtkWidget* w) {
+        gint top = 0;
+        gtk_container_child_get(GTK_CONTAINER(gtk_widget_get_parent(w)), w, "top-attach", &top, nullptr);
+        return top;
+    };
+    std::sort(lists.begin(), lists.end(), [&](GtkWidget* a, GtkWidget* b) { return row(a) < row(b); });
+    for (GtkWidget* list : lists) walk.Shown.push_back(gtk_combo_box_get_active(GTK_COMBO_BOX(list)));
+    const int chosen[] = {1, 2, 0, 1};
+    for (std::size_t i = 0; i < lists.size() && i < 4; ++i) gtk_combo_box_set_active(GTK_COMBO_BOX(lists[i]), chosen[i]);
+    walk.Done = true;
+    ClickLater(FindButton(d, "OK"));
+    return G_SOURCE_REMOVE;
+}
+
+TEST(ConfigureDialogGtk, ChoiceListsShowTheStoredSettingsAndOkStoresTheChosen)
+{
+    CXvfb x(800, 600);
+    CTempFolder folder;
+    CScopedEnvironment display("DISPLAY", x.Name());
+    CScopedEnvironment store("ZELMORA_SETTINGS_FILE", folder / "settings");
+    CreateGlobals();
+    // Stored: two words and two bad values, which show as the defaults.
+    ASSERT_TRUE(WriteSetting("Monitors", "main"));
+    ASSERT_TRUE(WriteSetting("Order", "sideways"));
+    ASSERT_TRUE(WriteSetting("StatusLine", "hidden"));
+    ASSERT_TRUE(CSettingsStore(folder / "settings").WriteValue(SaverSettingsKey, "BatteryFrameRate",
+                                                               {EStoreValueType::Dword, std::string("\x01\0\0\0", 4)}));
+    SChoiceWalk walk;
+    g_timeout_add(100, ChoiceStep, &walk);
+    EXPECT_EQ(RunConfigureDialog(), 0);
+    ReleaseGlobals();
+    ASSERT_TRUE(walk.Done);
+    EXPECT_EQ(walk.Shown, (std::vector<int>{3, 0, 1, 0}));
+    std::string text;
+    for (const auto& [name, word] : {std::pair{"Monitors", "span"}, std::pair{"Order", "continue"},
+                                     std::pair{"StatusLine", "shown"}, std::pair{"BatteryFrameRate", "full"}}) {
+        EXPECT_TRUE(ReadSetting(name, text)) << name;
+        EXPECT_EQ(text, word) << name;
+    }
 }
 
 }  // namespace

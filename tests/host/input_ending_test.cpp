@@ -55,10 +55,31 @@ TEST(InputEndingRule, EndsOnPressesAndRealMotionOnly)
     }
 }
 
+// Motion counts logical pixels: on a monitor of scale 2 a move of 8 of its
+// pixels is 4 logical ones.
+TEST(InputEndingRule, MotionToleranceFollowsTheScale)
+{
+    const struct {
+        double Scale;
+        int Move;  // pixels along x
+        bool Ends;
+    } cases[] = {
+        {1.0, 4, false}, {1.0, 5, true},  {2.0, 6, false},  {2.0, 8, false}, {2.0, 9, true},
+        {1.5, 6, false}, {1.5, 7, true},  {0.5, 2, false},  {0.5, 3, true},  {100.0, 32, false},
+        {100.0, 33, true},  // bounded to 8
+    };
+    for (const auto& c : cases) {
+        CInputEndingRule rule;
+        rule.SetScale(c.Scale);
+        rule.SetPointerStart(500, 500);
+        EXPECT_EQ(rule.Ends({EInputEvent::PointerMoved, 500 + c.Move, 500}), c.Ends) << c.Scale << " " << c.Move;
+        EXPECT_TRUE(rule.Ends({EInputEvent::Key}));
+    }
+}
+
 struct SX11Case {
     const char* Name;
     XEvent Event;
-    bool FocusMovesUnderGrab;  // XWayland, with our keyboard grab
     std::optional<SInputEvent> Input;
 };
 
@@ -70,7 +91,7 @@ XEvent Make(int type, auto fill)
     return e;
 }
 
-TEST(X11Input, OnXWaylandFocusMovedUnderOurGrabIsNotALoss)
+TEST(X11Input, PressesMotionAndRealLossesOfFocus)
 {
     using E = EInputEvent;
     auto none = [](XEvent&) {};
@@ -82,36 +103,32 @@ TEST(X11Input, OnXWaylandFocusMovedUnderOurGrabIsNotALoss)
         };
     };
     const SX11Case cases[] = {
-        {"key press", Make(KeyPress, none), true, SInputEvent{E::Key}},
-        {"key release", Make(KeyRelease, none), true, std::nullopt},
-        {"button 1", Make(ButtonPress, button(1)), true, SInputEvent{E::Button}},
-        {"button 3", Make(ButtonPress, button(3)), true, SInputEvent{E::Button}},
-        {"wheel up", Make(ButtonPress, button(4)), true, SInputEvent{E::Wheel}},
-        {"wheel right", Make(ButtonPress, button(7)), true, SInputEvent{E::Wheel}},
-        {"button 8", Make(ButtonPress, button(8)), true, SInputEvent{E::Button}},
-        {"button release", Make(ButtonRelease, button(1)), true, std::nullopt},
-        {"motion", Make(MotionNotify, [](XEvent& e) { e.xmotion.x_root = 7, e.xmotion.y_root = 9; }), true,
+        {"key press", Make(KeyPress, none), SInputEvent{E::Key}},
+        {"key release", Make(KeyRelease, none), std::nullopt},
+        {"button 1", Make(ButtonPress, button(1)), SInputEvent{E::Button}},
+        {"button 3", Make(ButtonPress, button(3)), SInputEvent{E::Button}},
+        {"wheel up", Make(ButtonPress, button(4)), SInputEvent{E::Wheel}},
+        {"wheel right", Make(ButtonPress, button(7)), SInputEvent{E::Wheel}},
+        {"button 8", Make(ButtonPress, button(8)), SInputEvent{E::Button}},
+        {"button release", Make(ButtonRelease, button(1)), std::nullopt},
+        {"motion", Make(MotionNotify, [](XEvent& e) { e.xmotion.x_root = 7, e.xmotion.y_root = 9; }),
          SInputEvent{E::PointerMoved, 7, 9}},
-        {"enter", Make(EnterNotify, [](XEvent& e) { e.xcrossing.x_root = 30, e.xcrossing.y_root = 40; }), true,
+        {"enter", Make(EnterNotify, [](XEvent& e) { e.xcrossing.x_root = 30, e.xcrossing.y_root = 40; }),
          SInputEvent{E::PointerArrived, 30, 40}},
-        // What XWayland's window manager does when the compositor's focus moves.
-        {"XWayland moved the focus under our grab", Make(FocusOut, focus(NotifyWhileGrabbed, NotifyNonlinear)), true,
-         std::nullopt},
-        {"an X server: focus taken under our grab", Make(FocusOut, focus(NotifyWhileGrabbed, NotifyNonlinear)), false,
+        // A locker that grabbed the keyboard and then moves the focus.
+        {"focus taken under a grab", Make(FocusOut, focus(NotifyWhileGrabbed, NotifyNonlinear)),
          SInputEvent{E::FocusLost}},
-        {"focus taken, no grab", Make(FocusOut, focus(NotifyNormal, NotifyNonlinear)), false,
+        {"focus taken, no grab", Make(FocusOut, focus(NotifyNormal, NotifyNonlinear)),
          SInputEvent{E::FocusLost}},
-        {"XWayland: focus taken outside a grab", Make(FocusOut, focus(NotifyNormal, NotifyNonlinear)), true,
-         SInputEvent{E::FocusLost}},
-        {"a grab's start", Make(FocusOut, focus(NotifyGrab, NotifyNonlinear)), false, std::nullopt},
-        {"a grab's end", Make(FocusOut, focus(NotifyUngrab, NotifyNonlinear)), false, std::nullopt},
-        {"into our child", Make(FocusOut, focus(NotifyNormal, NotifyInferior)), false, std::nullopt},
-        {"focus in", Make(FocusIn, focus(NotifyNormal, NotifyNonlinear)), false, std::nullopt},
-        {"expose", Make(Expose, none), false, std::nullopt},
+        {"a grab's start", Make(FocusOut, focus(NotifyGrab, NotifyNonlinear)), std::nullopt},
+        {"a grab's end", Make(FocusOut, focus(NotifyUngrab, NotifyNonlinear)), std::nullopt},
+        {"into our child", Make(FocusOut, focus(NotifyNormal, NotifyInferior)), std::nullopt},
+        {"focus in", Make(FocusIn, focus(NotifyNormal, NotifyNonlinear)), std::nullopt},
+        {"expose", Make(Expose, none), std::nullopt},
     };
     for (const SX11Case& c : cases) {
         SInputEvent input{E::CloseRequest, -1, -1};
-        const bool classified = ClassifyX11Input(c.Event, c.FocusMovesUnderGrab, input);
+        const bool classified = ClassifyX11Input(c.Event, input);
         EXPECT_EQ(classified, c.Input.has_value()) << c.Name;
         if (!classified || !c.Input) continue;
         EXPECT_EQ(input.Kind, c.Input->Kind) << c.Name;
@@ -141,7 +158,10 @@ TEST(HostChoice, WaylandWhenNamedOrAskedForAndTheModeIsOurs)
         {"an X display given", {"/s", "-display", ":3"}, nullptr, "wayland-0", EHostKind::X11},
         {"preview in an X window", {"/p", "1234"}, "wayland", "wayland-0", EHostKind::X11},
         {"XScreenSaver's window", {"-root"}, nullptr, "wayland-0", EHostKind::X11},
+        {"wallpaper, Wayland session", {"--wallpaper"}, nullptr, "wayland-0", EHostKind::Wayland},
+        {"wallpaper, X session", {"--wallpaper"}, nullptr, nullptr, EHostKind::X11},
         {"a window by id", {"-window-id", "0x200"}, "wayland", "wayland-0", EHostKind::X11},
+        {"wallpaper through XWayland", {"--wallpaper"}, "x11", "wayland-0", EHostKind::X11},
     };
     for (const SCase& c : cases) {
         const SCommandLine commandLine = ParseCommandLine(c.Arguments);

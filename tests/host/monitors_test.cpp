@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 
@@ -215,6 +216,75 @@ TEST_F(Monitors, AChangeOfLayoutIsFollowed)
     EXPECT_TRUE(WaitForSunsInTheMiddle(m_server->Connection(), {{1280, 720, 0, 0}, {1280, 720, 1280, 0}}, seen))
         << seen << saver->ErrorOutput();
     EXPECT_TRUE(saver->IsRunning());
+}
+
+// With ZELMORA_SHOT_DIR set, the screen as NAME.xwd there, to look at.
+void KeepShot(const std::string& display, const std::string& name)
+{
+    const char* folder = std::getenv("ZELMORA_SHOT_DIR");
+    if (!folder) return;
+    const std::string command = "xwd -root -silent -display " + display + " -out " + folder + "/" + name + ".xwd";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+// The pixels of a rectangle of the screen, for comparing two of them.
+std::vector<unsigned long> PixelsOf(Display* display, int x, int y, int width, int height)
+{
+    std::vector<unsigned long> pixels;
+    XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    if (!image) return pixels;
+    for (int j = 0; j < height; ++j)
+        for (int i = 0; i < width; ++i) pixels.push_back(XGetPixel(image, i, j) & 0xffffff);
+    XDestroyImage(image);
+    return pixels;
+}
+
+const std::vector<SMonitor> UnequalLayout{{1280, 720, 0, 0}, {1024, 768, 1280, 0}};
+
+TEST_F(Monitors, SpanCentresOnePictureOnTheWholeScreen)
+{
+    ASSERT_TRUE(m_server->SetMonitors(UnequalLayout));
+    std::unique_ptr<CProcess> saver = StartSaver({"/s", "--monitors", "span"});
+    std::string seen;
+    EXPECT_TRUE(WaitForSunsInTheMiddle(m_server->Connection(), {{2304, 768, 0, 0}}, seen))
+        << seen << "\n" << saver->ErrorOutput();
+    KeepShot(m_server->Name(), "span");
+    // One status line, at the screen's bottom-left, none at the first monitor's.
+    EXPECT_GT(LookAt(m_server->Connection(), 0, 768 - 14, 120, 14).Lit, 20);
+    EXPECT_EQ(LookAt(m_server->Connection(), 0, 720 - 14, 120, 14).Lit, 0);
+}
+
+TEST_F(Monitors, MainLeavesTheSecondMonitorBlack)
+{
+    ASSERT_TRUE(m_server->SetMonitors(UnequalLayout));
+    std::unique_ptr<CProcess> saver = StartSaver({"/s", "--monitors", "main"});
+    std::string seen;
+    ASSERT_TRUE(WaitForSunsInTheMiddle(m_server->Connection(), {UnequalLayout[0]}, seen))
+        << seen << "\n" << saver->ErrorOutput();
+    KeepShot(m_server->Name(), "main");
+    EXPECT_EQ(LookAt(m_server->Connection(), 1280, 0, 1024, 768).Lit, 0);
+}
+
+TEST_F(Monitors, DifferentShowsTwoSystemsWithTheirOwnStatusLines)
+{
+    std::string bigger = SunAtTheOrigin;
+    bigger.replace(bigger.find("Radius\t2"), 9, "Radius\t4");
+    m_folder.WriteFile("two.zlm", bigger);
+    ASSERT_TRUE(m_server->SetMonitors(UnequalLayout));
+    std::unique_ptr<CProcess> saver = StartSaver({"/s", "--monitors", "different"});
+    std::string seen;
+    ASSERT_TRUE(WaitForSunsInTheMiddle(m_server->Connection(), UnequalLayout, seen))
+        << seen << "\n" << saver->ErrorOutput();
+    KeepShot(m_server->Name(), "different");
+    // The two status lines ("Local File: .../sun.zlm" and ".../two.zlm")
+    // differ, and so do the pictures: the second sun is the larger.
+    Display* d = m_server->Connection();
+    const std::vector<unsigned long> first = PixelsOf(d, 0, 720 - 14, 600, 14);
+    const std::vector<unsigned long> second = PixelsOf(d, 1280, 768 - 14, 600, 14);
+    EXPECT_GT(LookAt(d, 1280, 768 - 14, 600, 14).Lit, 20);
+    EXPECT_NE(first, second);
+    EXPECT_GT(LookAt(d, 1280, 0, 1024, 700).Lit, LookAt(d, 0, 0, 1280, 660).Lit);
 }
 
 }  // namespace

@@ -58,4 +58,33 @@ TEST(XScreenSaverOptionFile, FramesPerSystemRunFromZeroAndAreTakenAsGiven)
     }
 }
 
+// Each choice of the four lists is a command zelmora takes, and sets its
+// setting for the run; the first of each list gives nothing, so the stored
+// setting applies.
+TEST(XScreenSaverOptionFile, EveryChoiceOfTheListsIsTaken)
+{
+    const std::string xml = OptionFile();
+    ASSERT_FALSE(xml.empty()) << "zelmora.xml was not made";
+    for (std::size_t i = 0; i < ChoiceSettingCount; ++i) {
+        const SChoiceSetting& setting = ChoiceSettings()[i];
+        const std::string id = std::string(setting.Option).substr(2);
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(xml, m, std::regex("<select id=\"" + id + "\">([^]*?)</select>"))) << id;
+        const std::string list = m[1].str();
+        std::vector<std::string> options;
+        const std::regex option("<option[^>]*>");
+        for (std::sregex_iterator it(list.begin(), list.end(), option), end; it != end; ++it)
+            options.push_back(it->str());
+        ASSERT_EQ(options.size(), setting.Choices.size() + 1) << id;
+        EXPECT_EQ(Attribute(options[0], "arg-set"), "") << id;
+        for (std::size_t k = 0; k < setting.Choices.size(); ++k) {
+            std::vector<std::string> arguments = {"-root"};
+            for (const std::string& a : Arguments(Attribute(options[k + 1], "arg-set"), "")) arguments.push_back(a);
+            const SCommandLine c = ParseCommandLine(arguments);
+            EXPECT_EQ(c.Mode, EHostMode::Root) << options[k + 1] << ": " << c.Error;
+            EXPECT_EQ(c.Overrides.Choices[i], static_cast<int>(k)) << options[k + 1];
+        }
+    }
+}
+
 }  // namespace

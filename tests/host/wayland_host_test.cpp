@@ -141,22 +141,36 @@ TEST_F(WaylandHost, EveryOutputGetsItsOwnFramedPicture)
     EndsOnTerm(saver);
 }
 
-TEST_F(WaylandHost, AScaledOutputGetsBuffersOfItsPixels)
+TEST_F(WaylandHost, AScaledOutputGetsBuffersOfItsPixelsAndTextOfItsScale)
 {
     CWeston parent(1024, 768, false);
-    CWeston weston(parent, 320, 240, 1, 2);
-    CProcess saver(Saver({"/s"}), Settings(weston.ClientEnvironment()));
-    SPicture picture;
-    // The output is 640 x 480 pixels. Drawn at its pixels, the status text
-    // has strokes one pixel wide; a buffer of 320 x 240 blown up twice
-    // would have none.
-    const bool shown = WaitForPicture(weston, picture, [&](const SPicture& p) {
-        return p.Width == 640 && p.Height == 480 && ShowsSaver(p, 0, 0, 640, 480) &&
-               p.CountThinStrokes(0, 440, 320, 40) > 40;
-    });
-    const std::string kept = Keep(picture, "wayland-scale-2");
-    EXPECT_TRUE(shown) << saver.ErrorOutput() << "\nlast screenshot: " << kept;
-    EndsOnTerm(saver);
+    // The status text's height on an output of scale 1, then on one of
+    // scale 2 with the same size in units.
+    int heights[2] = {0, 0};
+    for (int scale = 1; scale <= 2; ++scale) {
+        CWeston weston(parent, 320, 240, 1, scale);
+        CProcess saver(Saver({"/s"}), Settings(weston.ClientEnvironment()));
+        const int width = 320 * scale, height = 240 * scale;
+        const int text = height - 40 * scale;  // the status lines' rows
+        SPicture picture;
+        // Drawn at the output's pixels, the text's edges fall on odd columns
+        // as often as on even ones, and are hard (bitmap glyphs): a buffer
+        // of half the pixels blown up twice has only even runs, or soft
+        // edges when filtered.
+        const bool shown = WaitForPicture(weston, picture, [&](const SPicture& p) {
+            int runs = 0, uneven = 0;
+            p.CountRuns(0, text, width / 2, height - text, runs, uneven);
+            return p.Width == width && p.Height == height && ShowsSaver(p, 0, 0, width, height) && runs > 40 &&
+                   uneven > runs / 4 && p.CountHalfLit(0, text, width / 2, height - text) < runs / 4;
+        });
+        const std::string kept = Keep(picture, "wayland-scale-" + std::to_string(scale));
+        EXPECT_TRUE(shown) << saver.ErrorOutput() << "\nlast screenshot: " << kept;
+        heights[scale - 1] = picture.LitRowsSpan(0, text, width / 2, height - text);
+        EndsOnTerm(saver);
+    }
+    // Twice the pixels, twice as tall: the same text to the eye.
+    EXPECT_GE(heights[1], heights[0] * 17 / 10) << heights[0] << " then " << heights[1];
+    EXPECT_LE(heights[1], heights[0] * 23 / 10) << heights[0] << " then " << heights[1];
 }
 
 TEST_F(WaylandHost, ASecondFullScreenSaverLeavesTheFirst)

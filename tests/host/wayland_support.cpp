@@ -54,7 +54,9 @@ int RunIn(const std::string& folder, const std::vector<std::string>& arguments,
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-bool ReadPng(const std::string& path, SPicture& picture)
+}  // namespace
+
+bool ReadPicture(const std::string& path, SPicture& picture)
 {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
@@ -70,8 +72,6 @@ bool ReadPng(const std::string& path, SPicture& picture)
     return true;
 }
 
-}  // namespace
-
 int SPicture::CountLit(int x, int y, int width, int height, int level) const
 {
     int lit = 0;
@@ -83,17 +83,43 @@ int SPicture::CountLit(int x, int y, int width, int height, int level) const
     return lit;
 }
 
-int SPicture::CountThinStrokes(int x, int y, int width, int height) const
+void SPicture::CountRuns(int x, int y, int width, int height, int& runs, int& uneven) const
 {
-    auto level = [this](int column, int row) {
-        const std::uint8_t* p = &Rgb[(static_cast<std::size_t>(row) * Width + column) * 3];
-        return std::max({p[0], p[1], p[2]});
-    };
-    int thin = 0;
+    runs = uneven = 0;
+    for (int row = std::max(0, y); row < std::min(Height, y + height); ++row) {
+        const int end = std::min(Width, x + width);
+        for (int column = std::max(0, x); column < end;) {
+            const std::uint8_t* p = &Rgb[(static_cast<std::size_t>(row) * Width + column) * 3];
+            if (std::max({p[0], p[1], p[2]}) <= 120) {
+                ++column;
+                continue;
+            }
+            const int start = column;
+            while (column < end) {
+                const std::uint8_t* q = &Rgb[(static_cast<std::size_t>(row) * Width + column) * 3];
+                if (std::max({q[0], q[1], q[2]}) <= 120) break;
+                ++column;
+            }
+            ++runs;
+            if (start % 2 == 1 || (column - start) % 2 == 1) ++uneven;
+        }
+    }
+}
+
+int SPicture::CountHalfLit(int x, int y, int width, int height) const
+{
+    return CountLit(x, y, width, height, 40) - CountLit(x, y, width, height, 149);
+}
+
+int SPicture::LitRowsSpan(int x, int y, int width, int height) const
+{
+    int first = -1, last = -1;
     for (int row = std::max(0, y); row < std::min(Height, y + height); ++row)
-        for (int column = std::max(1, x); column < std::min(Width - 1, x + width); ++column)
-            if (level(column, row) > 120 && level(column - 1, row) < 40 && level(column + 1, row) < 40) ++thin;
-    return thin;
+        if (CountLit(x, row, width, 1) > 0) {
+            if (first < 0) first = row;
+            last = row;
+        }
+    return first < 0 ? 0 : last - first + 1;
 }
 
 bool SPicture::Save(const std::string& path) const
@@ -138,6 +164,26 @@ CWeston::CWeston(const CWeston& parent, int width, int height, int outputs, int 
                                                           {"XDG_RUNTIME_DIR", m_runtimeDir},
                                                           {"WAYLAND_DISPLAY", parent.m_socket},
                                                           {"DISPLAY", ""}});
+    WaitUntilUp(false);
+}
+
+CWeston::CWeston(const std::string& xDisplay, int width, int height, int idleSeconds)
+{
+    char folder[] = "/tmp/zelmora-wayland-XXXXXX";
+    if (!mkdtemp(folder)) throw std::runtime_error("cannot make a runtime folder");
+    m_runtimeDir = folder;
+    m_ownsRuntimeDir = true;
+    m_socket = "wayland-test-" + std::to_string(getpid()) + "-" + std::to_string(++g_SocketCounter);
+    const std::string config = m_runtimeDir + "/weston.ini";
+    if (FILE* file = std::fopen(config.c_str(), "w")) {
+        std::fprintf(file, "[core]\nidle-time=%d\n[shell]\nlocking=false\npanel-position=none\n", idleSeconds);
+        std::fclose(file);
+    }
+    m_process = std::make_unique<CProcess>(
+        std::vector<std::string>{"weston", "--backend=x11-backend.so", "--use-pixman", "--width=" + std::to_string(width),
+                                 "--height=" + std::to_string(height), "--config=" + config, "--debug",
+                                 "--socket=" + m_socket},
+        std::map<std::string, std::string>{{"XDG_RUNTIME_DIR", m_runtimeDir}, {"WAYLAND_DISPLAY", ""}, {"DISPLAY", xDisplay}});
     WaitUntilUp(false);
 }
 
@@ -199,7 +245,7 @@ bool CWeston::Screenshot(SPicture& picture, double seconds)
         const int status = RunIn(folder, {"weston-screenshooter"}, ClientEnvironment(), 15);
         if (status == 0) {
             for (const auto& entry : std::filesystem::directory_iterator(folder))
-                if (entry.path().extension() == ".png" && ReadPng(entry.path(), picture)) return true;
+                if (entry.path().extension() == ".png" && ReadPicture(entry.path(), picture)) return true;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }

@@ -19,11 +19,21 @@ struct SPicture {
 
     // Pixels of the rectangle whose brightest channel exceeds `level`.
     int CountLit(int x, int y, int width, int height, int level = 40) const;
-    // Lit pixels of the rectangle (brightest channel over 120) whose left and
-    // right neighbours are dark (under 40): strokes one pixel wide.
-    int CountThinStrokes(int x, int y, int width, int height) const;
+    // Runs of lit pixels along the rows of the rectangle (brightest channel
+    // over 120), and how many of them start at an odd column or have an odd
+    // length: a picture blown up twice from half its pixels has none such.
+    void CountRuns(int x, int y, int width, int height, int& runs, int& uneven) const;
+    // Pixels of the rectangle neither dark (40 or under) nor bright (150 or
+    // over): the soft edges of a picture blown up with filtering.
+    int CountHalfLit(int x, int y, int width, int height) const;
+    // Rows from the first to the last that have a lit pixel (over 40) in the
+    // rectangle; 0 when none has.
+    int LitRowsSpan(int x, int y, int width, int height) const;
     bool Save(const std::string& path) const;
 };
+
+// Reads a PNG file into the picture; false when it cannot.
+bool ReadPicture(const std::string& path, SPicture& picture);
 
 class CWeston {
 public:
@@ -34,6 +44,11 @@ public:
     // `outputs` outputs of width x height units at `scale`; shares the
     // parent's runtime folder.
     CWeston(const CWeston& parent, int width, int height, int outputs, int scale);
+    // A Weston on the X server `xDisplay` (its X11 back end: one output, a
+    // window there, with a seat that xdotool drives), without panel or
+    // lock, whose output sleeps after `idleSeconds` without input (0: never);
+    // input wakes it.
+    CWeston(const std::string& xDisplay, int width, int height, int idleSeconds);
     ~CWeston();
     CWeston(const CWeston&) = delete;
     CWeston& operator=(const CWeston&) = delete;

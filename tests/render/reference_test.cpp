@@ -159,9 +159,11 @@ std::filesystem::path ReferencePath(const std::string& system, const SVariantKin
 // Draws the system as the saver takes it up, after the kind's steps. Stars
 // (random per run) and texts (fonts differ between machines) are left out.
 // `adjust` may change the document after it is read (the tests of the
-// verdict use it).
+// verdict use it); `before` is called with the renderer before the frame
+// is drawn (the tests of the monitor's scale use it).
 std::vector<std::uint8_t> Draw(const std::filesystem::path& system, const SVariantKind& kind,
-                               const std::function<void(CSystemDocument&)>& adjust = {})
+                               const std::function<void(CSystemDocument&)>& adjust = {},
+                               const std::function<void(CSceneRenderer&)>& before = {})
 {
     CSystemDocument document;
     CSystemSerializer serializer(document);
@@ -184,6 +186,7 @@ std::vector<std::uint8_t> Draw(const std::filesystem::path& system, const SVaria
             engine.Step(document.SimulationSettings.Timestep);
             renderer.UpdateReferenceFrame(false);
         }
+        if (before) before(renderer);
         renderer.RenderFrame(document.ViewControls.ViewPosition, "");
         pixels = ReadFrameTopDown(FrameWidth, FrameHeight);
     }
@@ -368,5 +371,54 @@ TEST_P(ReferenceVerdict, PassesRoundingAndFailsTintsAndLights)
 
 INSTANTIATE_TEST_SUITE_P(reference, ReferenceVerdict, testing::ValuesIn(Changes),
                          [](const testing::TestParamInfo<SChange>& info) { return std::string(info.param.Name); });
+
+// Scale 1 is every pixel of the references, also after frames at another
+// scale (a window moved between monitors); at scale 2 the lines and points
+// of the same frames are wider, which the verdict sees.
+struct SScaleCase {
+    const char* System;
+    unsigned Kind;
+};
+
+class ReferenceScale : public testing::TestWithParam<SScaleCase> {};
+
+TEST_P(ReferenceScale, OneDrawsTheReferenceTwoDoesNot)
+{
+    const SScaleCase& c = GetParam();
+    CHeadlessGl gl(FrameWidth, FrameHeight);
+    ASSERT_TRUE(gl.Ok());
+    const SVariantKind* kind = nullptr;
+    for (const SVariantKind& k : Kinds)
+        if (k.Bit == c.Kind) kind = &k;
+    ASSERT_NE(kind, nullptr);
+    const std::filesystem::path path = ReferencePath(c.System, *kind);
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> reference;
+    std::string error;
+    ASSERT_TRUE(ReadPng(path.string(), width, height, reference, error)) << error;
+
+    const std::vector<std::uint8_t> back = Draw(SystemCopy(c.System), *kind, {}, [](CSceneRenderer& renderer) {
+        renderer.SetPixelScale(2.0);
+        renderer.RenderFrame(CVector3D(0.0, -50.0, 0.0), "");
+        renderer.SetPixelScale(1.0);
+    });
+    EXPECT_EQ(Verdict(Compare(back, reference)), "") << path.filename();
+
+    const std::vector<std::uint8_t> twice =
+        Draw(SystemCopy(c.System), *kind, {}, [](CSceneRenderer& renderer) { renderer.SetPixelScale(2.0); });
+    const SDifference d = Compare(twice, reference);
+    std::printf("%s at scale 2: %d pixels differ, %d by more than %d levels\n", path.filename().c_str(), d.Differing,
+                d.Large, LargeChannelChange);
+    EXPECT_NE(Verdict(d), "") << path.filename() << " looks the same at scale 2";
+}
+
+INSTANTIATE_TEST_SUITE_P(reference, ReferenceScale,
+                         testing::Values(SScaleCase{"figure-eight", Later}, SScaleCase{"field-lines", Wire},
+                                         SScaleCase{"shepherd-moons", Later}, SScaleCase{"field-strengths", Early}),
+                         [](const testing::TestParamInfo<SScaleCase>& info) {
+                             std::string name = info.param.System;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
 
 }  // namespace

@@ -1,6 +1,7 @@
 // `zlm render`: a system file in, a PNG of the frame the saver would draw out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -107,6 +108,11 @@ TEST_F(ZlmRender, ReportsBadArgumentsAndUnreadableFiles)
         {system + " --frobnicate", 2},
         {testing::TempDir() + "no_such_system.zlm -o /dev/null", 1},
         {system + " -o /nonexistent-dir/frame.png --size 8x8", 1},
+        {system + " --scale", 2},
+        {system + " --scale 0.4", 2},
+        {system + " --scale 9", 2},
+        {system + " --scale 2x", 2},
+        {system + " --scale nan", 2},
     };
     for (const SCase& c : cases) {
         EXPECT_EQ(RunZlm("render " + c.arguments), c.status) << c.arguments;
@@ -115,4 +121,35 @@ TEST_F(ZlmRender, ReportsBadArgumentsAndUnreadableFiles)
     // No OpenGL at all (EGL finds no vendor library): a clear message, status 1.
     EXPECT_EQ(RunZlm("render " + system + " -o /dev/null", "__EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent.json "), 1);
     EXPECT_NE(Stderr().find("no OpenGL"), std::string::npos) << Stderr();
+}
+
+// --scale draws as a monitor of that scale shows it: the status text, in the
+// picture's bottom-left, about that many times taller; --size unchanged.
+TEST_F(ZlmRender, ScaleDrawsTheStatusTextThatManyTimesTaller)
+{
+    const auto textRows = [this](const std::string& scale) {
+        const std::string png = TempFile("scaled.png");
+        EXPECT_EQ(RunZlm("render " + system + " --size 400x200 -o " + png + " --status 'Local File' " + scale), 0)
+            << Stderr();
+        int width = 0, height = 0;
+        std::vector<std::uint8_t> pixels;
+        EXPECT_TRUE(Read(png, width, height, pixels));
+        EXPECT_EQ(width, 400);
+        EXPECT_EQ(height, 200);
+        int top = height, bottom = -1;
+        for (int y = 100; y < height; ++y)
+            for (int x = 0; x < 120; ++x) {
+                const std::uint8_t* p = &pixels[(static_cast<std::size_t>(y) * width + x) * 4];
+                if (p[0] > 128 && p[1] > 128 && p[2] > 128) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+            }
+        return bottom - top + 1;
+    };
+    const int one = textRows("");
+    EXPECT_GE(one, 22);
+    EXPECT_EQ(textRows("--scale 1"), one);
+    EXPECT_NEAR(textRows("--scale 2"), 2 * one, 4);
+    EXPECT_NEAR(textRows("--scale 1.5"), 1.5 * one, 4);
 }

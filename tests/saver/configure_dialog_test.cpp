@@ -16,6 +16,8 @@ public:
     std::map<int, bool> Checked;
     std::map<int, bool> Enabled;
     std::map<int, std::string> Texts;
+    std::map<int, std::vector<std::string>> Lists;  // a drop-down list's texts
+    std::map<int, int> Selected;                    // and its selection
     std::optional<bool> Ended;
     std::optional<std::string> BrowseAnswer;
     std::vector<SBrowseRequest> Browsed;
@@ -25,6 +27,12 @@ public:
     void EnableControl(int control, bool enabled) override { Enabled[control] = enabled; }
     void SetControlText(int control, const std::string& text) override { Texts[control] = text; }
     std::string GetControlText(int control) override { return Texts[control]; }
+    void SetChoices(int control, const std::vector<std::string>& texts, int selected) override
+    {
+        Lists[control] = texts;
+        Selected[control] = selected;
+    }
+    int GetSelectedChoice(int control) override { return Selected.count(control) ? Selected[control] : -1; }
     void EndDialog(bool ok) override { Ended = ok; }
     std::optional<std::string> BrowseForFolder(const SBrowseRequest& request) override
     {
@@ -38,6 +46,11 @@ public:
     {
         Checked[control] = !Checked[control];
         Click(control);
+    }
+    bool Select(int control, int choice)
+    {
+        Selected[control] = choice;
+        return ScreenSaverConfigureDialog(*this, EDialogMessage::Command, control, EControlNotification::Selected);
     }
     bool Type(const std::string& text)
     {
@@ -180,6 +193,79 @@ TEST_F(ConfigureDialog, UnknownControlsAndMessagesAreNotHandled)
     m_dialog.Texts[IdFramesPerSystem] = "77";
     EXPECT_TRUE(ScreenSaverConfigureDialog(m_dialog, EDialogMessage::Command, IdFramesPerSystem, EControlNotification::Other));
     EXPECT_EQ(g_Settings->NumStepsPerFile, 5000);
+}
+
+// Each choice setting's list shows its choices with the stored one selected
+// (the default for anything else stored); a new selection is stored by OK
+// and only by OK.
+TEST_F(ConfigureDialog, ChoiceListsShowAndStoreTheirSettings)
+{
+    Open();
+    const std::map<int, std::vector<std::string>> texts = {
+        {IdMonitors, {"The whole system on each monitor", "One picture across all monitors",
+                      "A different system on each monitor", "The main monitor only, the others black"}},
+        {IdOrder, {"In turn", "Shuffled, a new order at every start", "Carry on after the system shown last"}},
+        {IdStatusLine, {"Shown", "Hidden"}},
+        {IdBatteryFrameRate, {"Half the frames", "All the frames"}}};
+    EXPECT_EQ(m_dialog.Lists, texts);
+    for (const int list : {IdMonitors, IdOrder, IdStatusLine, IdBatteryFrameRate})
+        EXPECT_EQ(m_dialog.Selected[list], 0) << list;
+
+    struct SStored {
+        const char* Name;
+        const char* Text;
+        int Control;
+        int Shown;
+    };
+    const SStored stored[] = {{"Monitors", "different", IdMonitors, 2}, {"Order", "continue", IdOrder, 2},
+                              {"StatusLine", "hidden", IdStatusLine, 1}, {"BatteryFrameRate", "full", IdBatteryFrameRate, 1}};
+    for (const SStored& s : stored) Store(s.Name, s.Text);
+    CRecordingDialog second;
+    ASSERT_TRUE(ScreenSaverConfigureDialog(second, EDialogMessage::InitDialog));
+    for (const SStored& s : stored) EXPECT_EQ(second.Selected[s.Control], s.Shown) << s.Name;
+
+    // Bad values show the defaults.
+    for (const auto& [name, text] : {std::pair{"Monitors", "Span"}, std::pair{"Order", "7"},
+                                     std::pair{"StatusLine", ""}, std::pair{"BatteryFrameRate", "half "}})
+        Store(name, text);
+    CRecordingDialog third;
+    ASSERT_TRUE(ScreenSaverConfigureDialog(third, EDialogMessage::InitDialog));
+    for (const SStored& s : stored) EXPECT_EQ(third.Selected[s.Control], 0) << s.Name;
+
+    EXPECT_TRUE(third.Select(IdMonitors, 3));
+    EXPECT_TRUE(third.Select(IdOrder, 1));
+    EXPECT_TRUE(third.Select(IdStatusLine, 1));
+    EXPECT_TRUE(third.Select(IdBatteryFrameRate, 1));
+    EXPECT_EQ(Stored("Monitors"), "Span");  // nothing stored before OK
+    EXPECT_TRUE(third.Click(IdOk));
+    EXPECT_EQ(Stored("Monitors"), "main");
+    EXPECT_EQ(Stored("Order"), "shuffle");
+    EXPECT_EQ(Stored("StatusLine"), "hidden");
+    EXPECT_EQ(Stored("BatteryFrameRate"), "full");
+}
+
+TEST_F(ConfigureDialog, CancelLeavesTheChoicesStored)
+{
+    Store("Monitors", "span");
+    Open();
+    EXPECT_EQ(m_dialog.Selected[IdMonitors], 1);
+    m_dialog.Select(IdMonitors, 2);
+    m_dialog.Select(IdOrder, 2);
+    EXPECT_TRUE(m_dialog.Click(IdCancel));
+    EXPECT_EQ(Stored("Monitors"), "span");
+    EXPECT_EQ(Stored("Order"), "(missing)");
+}
+
+TEST_F(ConfigureDialog, ASelectionOutsideTheListIsTheDefault)
+{
+    Store("Order", "shuffle");
+    Open();
+    m_dialog.Select(IdOrder, 9);
+    EXPECT_EQ(g_Settings->Order, EOrderChoice::Turn);
+    m_dialog.Select(IdOrder, -1);
+    EXPECT_EQ(g_Settings->Order, EOrderChoice::Turn);
+    m_dialog.Select(IdOrder, 2);
+    EXPECT_EQ(g_Settings->Order, EOrderChoice::Continue);
 }
 
 class CRecordingBrowser : public CFolderBrowser {

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <limits>
+#include <optional>
 
 #include "platform/gl/egl_context.h"
 #include "platform/gl/frame_capture.h"
@@ -315,6 +318,113 @@ TEST_F(FrameDriver, ATickShownOnSeveralSurfacesStepsAndCountsOnce)
     // Two frames of two per system: the next tick takes up the next one.
     EXPECT_EQ(SystemIndex, 2);
     EXPECT_EQ(FramesShown, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FrameDriver, OnBatteryEveryTickStepsAndCountsAndEveryOtherIsDrawn)
+{
+    Start({System("AnimationSpeed\t2\r\n", 1), System("", 2)}, 5);
+    FramePacing.SetOnBattery(true);
+    Tick(4);
+    EXPECT_EQ(m_surface.Swaps, 2);
+    EXPECT_EQ(g_Document->Engine.StepCount, 8);  // the same speed as on mains
+    EXPECT_EQ(FramesShown, 4);
+    Tick();  // the fifth tick, undrawn or not, ends the system as on mains
+    EXPECT_EQ(SystemIndex, 2);
+    Tick();
+    EXPECT_EQ(StatusText, FileStatus(2));
+}
+
+TEST_F(FrameDriver, NothingSeenStopsTheTimerPausesAndCountsNothing)
+{
+    struct SCase {
+        const char* Name;
+        void (*Hide)();
+        void (*Show)();
+    };
+    const SCase cases[] = {
+        {"display off", [] { FramePacing.SetDisplayOn(false); }, [] { FramePacing.SetDisplayOn(true); }},
+        {"covered", [] { FramePacing.SetSurfaceSeen(1, false); }, [] { FramePacing.SetSurfaceSeen(1, true); }},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Start({System("", 1), System("", 2)}, 4);
+        Tick(3);
+        const CVector3D moon = g_Document->Planets[1].CurrentPosition();
+        c.Hide();
+        ScreenSaverProc(m_surface, ESaverMessage::ViewChange);
+        EXPECT_EQ(m_surface.Calls.back(), "KillTimer");
+        ScreenSaverProc(m_surface, ESaverMessage::ViewChange);  // no second stop
+        EXPECT_EQ(std::count(m_surface.Calls.begin(), m_surface.Calls.end(), "KillTimer"), 1);
+        Tick(10);  // ticks still on their way do nothing
+        EXPECT_EQ(m_surface.Swaps, 3);
+        EXPECT_EQ(g_Document->Engine.StepCount, 3);
+        EXPECT_EQ(FramesShown, 3);
+        EXPECT_EQ(g_Document->Planets[1].CurrentPosition().x, moon.x);
+        c.Show();
+        ScreenSaverProc(m_surface, ESaverMessage::ViewChange);
+        EXPECT_EQ(m_surface.Calls.back(), "SetTimer");
+        EXPECT_EQ(m_surface.TimerPeriod, 15);
+        Tick();  // goes on where it paused: the fourth tick ends the first system
+        EXPECT_EQ(m_surface.Swaps, 4);
+        EXPECT_EQ(g_Document->Engine.StepCount, 0);
+        EXPECT_EQ(SystemIndex, 2);
+        ScreenSaverProc(m_surface, ESaverMessage::Destroy);
+        EXPECT_TRUE(FramePacing.CanBeSeen());  // destruction forgets what the host said
+        CreateGlobals();
+        SystemIndex = 1;
+        FramesShown = 0;
+        m_surface.Calls.clear();
+        m_surface.Swaps = 0;
+    }
+}
+
+TEST_F(FrameDriver, CreationReadsThePowerSource)
+{
+    // A laptop unplugged: its charger offline, its battery discharging.
+    CTempFolder supplies;
+    std::filesystem::create_directories(supplies / "AC");
+    std::filesystem::create_directories(supplies / "BAT0");
+    supplies.WriteFile("AC/type", "Mains\n");
+    supplies.WriteFile("AC/online", "0\n");
+    supplies.WriteFile("BAT0/type", "Battery\n");
+    supplies.WriteFile("BAT0/status", "Discharging\n");
+    CScopedEnvironment power("ZELMORA_POWER_SUPPLY", supplies.Path());
+    Start({System("")});
+    EXPECT_TRUE(FramePacing.OnBattery());
+    supplies.WriteFile("AC/online", "1\n");
+    FollowPowerSource();
+    EXPECT_FALSE(FramePacing.OnBattery());
+}
+
+// The stored frame rate on battery reaches the pacing when the window is
+// created: "full" draws every tick on battery, "half" (or anything else
+// stored) every other; the option overrides it for the run.
+TEST_F(FrameDriver, TheBatterySettingChoosesHalfOrFullFrames)
+{
+    struct SCase {
+        const char* Stored;
+        std::optional<int> Option;
+        int Swaps;  // of four ticks on battery
+    };
+    for (const SCase& c : {SCase{"full", std::nullopt, 4}, SCase{"half", std::nullopt, 2},
+                           SCase{"Full", std::nullopt, 2}, SCase{"half", 1, 4}, SCase{"full", 0, 2}}) {
+        SCOPED_TRACE(testing::Message() << c.Stored << " " << c.Option.value_or(-1));
+        ASSERT_TRUE(WriteSetting("BatteryFrameRate", c.Stored));
+        g_SettingsOverrides.Choices[3] = c.Option;
+        Start({System("")});
+        FramePacing.SetOnBattery(true);
+        Tick(4);
+        EXPECT_EQ(m_surface.Swaps, c.Swaps);
+        ScreenSaverProc(m_surface, ESaverMessage::Destroy);
+        CreateGlobals();
+        SystemIndex = 1;
+        FramesShown = 0;
+        m_surface.Swaps = 0;
+    }
 }
 
 }  // namespace

@@ -87,15 +87,42 @@ INSTANTIATE_TEST_SUITE_P(Cases, NumStepsPerFileText, testing::Values(
     SStepsCase{"-2147483648", -2147483647 - 1}, SStepsCase{"-99999999999", -2147483647 - 1},
     SStepsCase{"1.5e3", 1}));
 
-TEST_F(SaverSettings, ValuesOfAnotherTypeCountAsMissing)
+// A 32-bit number (the registry's REG_DWORD, as deployment tools write
+// switches and counts) is read where the setting's meaning allows one; any
+// other type counts as missing.
+TEST_F(SaverSettings, NumbersAreReadWhereTheirMeaningAllows)
 {
-    Store("NumStepsPerFile", EStoreValueType::Dword, std::string("\x64\0\0\0", 4));
-    Store("DownloadFromWeb", EStoreValueType::Binary, "false");
-    Store("Directory", EStoreValueType::Binary, "/x/");
-    LoadSaverSettings();
-    EXPECT_EQ(g_Settings->NumStepsPerFile, 5000);
-    EXPECT_TRUE(g_Settings->DownloadFromWeb);
-    EXPECT_EQ(g_Settings->Directory, "");
+    const std::string hundred("\x64\0\0\0", 4);
+    const std::string zero("\0\0\0\0", 4);
+    const std::string minusTwo("\xfe\xff\xff\xff", 4);
+    struct SCase {
+        const char* Name;
+        EStoreValueType Type;
+        std::string Data;
+        bool Download;
+        const char* Directory;
+        std::int32_t Steps;
+    };
+    const SCase cases[] = {
+        {"NumStepsPerFile", EStoreValueType::Dword, hundred, true, "", 100},
+        {"NumStepsPerFile", EStoreValueType::Dword, minusTwo, true, "", -2},
+        {"NumStepsPerFile", EStoreValueType::Binary, hundred, true, "", 5000},
+        {"DownloadFromWeb", EStoreValueType::Dword, zero, false, "", 5000},
+        {"DownloadFromWeb", EStoreValueType::Dword, hundred, true, "", 5000},
+        {"DownloadFromWeb", EStoreValueType::Binary, "false", true, "", 5000},
+        {"Directory", EStoreValueType::Dword, hundred, true, "", 5000},  // a number is no folder
+        {"Directory", EStoreValueType::Binary, "/x/", true, "", 5000},
+    };
+    for (const SCase& c : cases) {
+        Store("DownloadFromWeb", EStoreValueType::String, "true");
+        Store("Directory", EStoreValueType::String, "");
+        Store("NumStepsPerFile", EStoreValueType::String, "5000");
+        Store(c.Name, c.Type, c.Data);
+        LoadSaverSettings();
+        EXPECT_EQ(g_Settings->DownloadFromWeb, c.Download) << c.Name << " " << c.Data.size();
+        EXPECT_EQ(g_Settings->Directory, c.Directory) << c.Name;
+        EXPECT_EQ(g_Settings->NumStepsPerFile, c.Steps) << c.Name << " " << c.Data.size();
+    }
 }
 
 TEST_F(SaverSettings, DirectoryMustFitTheReadBuffer)
@@ -210,6 +237,109 @@ TEST_F(SaverSettings, OverridesApplyWithoutBeingStored)
     ApplySettingsOverrides();
     EXPECT_TRUE(g_Settings->DownloadFromWeb);
     EXPECT_EQ(g_Settings->ArchiveServer, "http://127.0.0.1:9");
+}
+
+// What each choice setting reads from each kind of stored value.
+struct SChoiceCase {
+    const char* Name;
+    EStoreValueType Type;
+    std::string Data;
+    int Expected;  // the choice's position; 0 is the default
+};
+void PrintTo(const SChoiceCase& c, std::ostream* os) { *os << c.Name << "=" << c.Data; }
+class ChoiceValue : public SaverSettings, public testing::WithParamInterface<SChoiceCase> {};
+
+TEST_P(ChoiceValue, ReadsTheWordOrTheDefault)
+{
+    const SChoiceCase& c = GetParam();
+    const SChoiceSetting* setting = nullptr;
+    for (const SChoiceSetting& s : ChoiceSettings())
+        if (std::string(s.ValueName) == c.Name) setting = &s;
+    ASSERT_NE(setting, nullptr);
+    Store(c.Name, c.Type, c.Data);
+    // Start from a value that is neither the default nor the expected one.
+    setting->Set(*g_Settings, c.Expected == 1 ? 0 : 1);
+    if (c.Expected == 0) setting->Set(*g_Settings, 1);
+    LoadSaverSettings();
+    EXPECT_EQ(setting->Get(*g_Settings), c.Expected);
+}
+
+const std::string Dword7("\x07\0\0\0", 4);
+INSTANTIATE_TEST_SUITE_P(Cases, ChoiceValue, testing::Values(
+    SChoiceCase{"Monitors", EStoreValueType::String, "each", 0},
+    SChoiceCase{"Monitors", EStoreValueType::String, "span", 1},
+    SChoiceCase{"Monitors", EStoreValueType::String, "different", 2},
+    SChoiceCase{"Monitors", EStoreValueType::String, "main", 3},
+    SChoiceCase{"Monitors", EStoreValueType::String, "Span", 0},
+    SChoiceCase{"Monitors", EStoreValueType::String, "span ", 0},
+    SChoiceCase{"Monitors", EStoreValueType::String, "2", 0},
+    SChoiceCase{"Monitors", EStoreValueType::String, "-1", 0},
+    SChoiceCase{"Monitors", EStoreValueType::String, "", 0},
+    SChoiceCase{"Monitors", EStoreValueType::String, std::string("span\0x", 6), 1},  // a string ends at its zero
+    SChoiceCase{"Monitors", EStoreValueType::Dword, std::string("\x01\0\0\0", 4), 0},
+    SChoiceCase{"Monitors", EStoreValueType::Binary, "span", 0},
+    SChoiceCase{"Order", EStoreValueType::String, "turn", 0},
+    SChoiceCase{"Order", EStoreValueType::String, "shuffle", 1},
+    SChoiceCase{"Order", EStoreValueType::String, "continue", 2},
+    SChoiceCase{"Order", EStoreValueType::String, "random", 0},
+    SChoiceCase{"Order", EStoreValueType::String, "7", 0},
+    SChoiceCase{"Order", EStoreValueType::Dword, std::string("\x02\0\0\0", 4), 0},
+    SChoiceCase{"StatusLine", EStoreValueType::String, "shown", 0},
+    SChoiceCase{"StatusLine", EStoreValueType::String, "hidden", 1},
+    SChoiceCase{"StatusLine", EStoreValueType::String, "false", 0},
+    SChoiceCase{"StatusLine", EStoreValueType::Binary, "hidden", 0},
+    SChoiceCase{"BatteryFrameRate", EStoreValueType::String, "half", 0},
+    SChoiceCase{"BatteryFrameRate", EStoreValueType::String, "full", 1},
+    SChoiceCase{"BatteryFrameRate", EStoreValueType::String, "FULL", 0},
+    SChoiceCase{"BatteryFrameRate", EStoreValueType::String, std::string(300, 'f'), 0},
+    SChoiceCase{"BatteryFrameRate", EStoreValueType::Dword, std::string("\x01\0\0\0", 4), 0}));
+
+TEST_F(SaverSettings, ChoicesAreStoredAsTheirWordsBesideTheOthers)
+{
+    LoadSaverSettings();
+    EXPECT_EQ(g_Settings->Monitors, EMonitorsChoice::Each);
+    EXPECT_EQ(g_Settings->Order, EOrderChoice::Turn);
+    EXPECT_EQ(g_Settings->StatusLine, EStatusChoice::Shown);
+    EXPECT_EQ(g_Settings->BatteryFrameRate, EBatteryFrameRate::Half);
+    g_Settings->Monitors = EMonitorsChoice::Different;
+    g_Settings->Order = EOrderChoice::Continue;
+    g_Settings->StatusLine = EStatusChoice::Hidden;
+    g_Settings->BatteryFrameRate = EBatteryFrameRate::Full;
+    SaveSaverSettings();
+    for (const auto& [name, text] : {std::pair{"Monitors", "different"}, std::pair{"Order", "continue"},
+                                     std::pair{"StatusLine", "hidden"}, std::pair{"BatteryFrameRate", "full"}}) {
+        EXPECT_EQ(Stored(name).Type, EStoreValueType::String) << name;
+        EXPECT_EQ(Stored(name).Data, text) << name;
+    }
+    EXPECT_EQ(Stored("LastSystem").Data, "(missing)");  // only the saver writes it
+    SaveLastSystem("binary.zlm");
+    EXPECT_EQ(Stored("LastSystem").Data, "binary.zlm");
+    *g_Settings = CSaverSettings();
+    LoadSaverSettings();
+    EXPECT_EQ(g_Settings->Monitors, EMonitorsChoice::Different);
+    EXPECT_EQ(g_Settings->Order, EOrderChoice::Continue);
+    EXPECT_EQ(g_Settings->StatusLine, EStatusChoice::Hidden);
+    EXPECT_EQ(g_Settings->BatteryFrameRate, EBatteryFrameRate::Full);
+    EXPECT_EQ(g_Settings->LastSystem, "binary.zlm");
+}
+
+TEST_F(SaverSettings, ChoiceOverridesApplyWithoutBeingStored)
+{
+    StoreText("Monitors", "span");
+    for (const auto& [option, value] : {std::pair{"--monitors", "main"}, std::pair{"--order", "shuffle"},
+                                        std::pair{"--status", "hidden"}, std::pair{"--battery", "full"}})
+        EXPECT_EQ(TakeChoiceOverride(option, value, g_SettingsOverrides), std::string()) << option;
+    EXPECT_EQ(TakeChoiceOverride("--monitors", "left", g_SettingsOverrides),
+              std::string("--monitors needs each|span|different|main, not 'left'"));
+    EXPECT_EQ(TakeChoiceOverride("--folder", "x", g_SettingsOverrides), std::nullopt);
+    LoadSaverSettings();
+    ApplySettingsOverrides();
+    EXPECT_EQ(g_Settings->Monitors, EMonitorsChoice::Main);
+    EXPECT_EQ(g_Settings->Order, EOrderChoice::Shuffle);
+    EXPECT_EQ(g_Settings->StatusLine, EStatusChoice::Hidden);
+    EXPECT_EQ(g_Settings->BatteryFrameRate, EBatteryFrameRate::Full);
+    EXPECT_EQ(Stored("Monitors").Data, "span");
+    EXPECT_EQ(Stored("Order").Data, "(missing)");
 }
 
 TEST_F(SaverSettings, WithoutASettingsObjectNothingHappens)

@@ -2,6 +2,7 @@
 // frame driver drawing one state into every viewport.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -11,6 +12,7 @@
 #include "platform/gl/egl_context.h"
 #include "platform/gl/frame_capture.h"
 #include "saver/frame_driver.h"
+#include "saver/monitor_systems.h"
 #include "saver/saver_settings.h"
 #include "saver/saver_state.h"
 #include "saver/viewport_layout.h"
@@ -85,6 +87,16 @@ public:
 
     SViewportRect GetClientRect() override { return {0, 0, Width, Height}; }
     std::vector<SViewportRect> GetMonitorRects() override { return Monitors; }
+    // The scale of the monitor whose rectangle is asked for (Scales[i] for
+    // Monitors[i]), or WindowScale.
+    double GetScaleAt(const SViewportRect& rect) override
+    {
+        for (std::size_t i = 0; i < Monitors.size() && i < Scales.size(); ++i)
+            if (Monitors[i] == rect) return Scales[i];
+        return WindowScale;
+    }
+    std::vector<double> Scales;
+    double WindowScale = 1.0;
     void CreateRenderingContext() override
     {
         std::string error;
@@ -157,6 +169,22 @@ struct SPicture {
                 }
             }
         return columns;
+    }
+    // Rows (top and bottom, inclusive) of the bright, grey pixels in the
+    // rectangle: the status text's extent; false when there are none.
+    bool TextRows(const SViewportRect& r, int& top, int& bottom) const
+    {
+        top = r.bottom;
+        bottom = r.top - 1;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) {
+                const std::uint8_t* p = At(x, y);
+                if (p[0] > 128 && std::abs(p[0] - p[1]) < 8 && std::abs(p[1] - p[2]) < 8) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+            }
+        return bottom >= top;
     }
     // Pixels that differ from the other picture's by more than a rounding
     // (smooth lines are rasterised a little differently at other offsets).
@@ -266,6 +294,41 @@ INSTANTIATE_TEST_SUITE_P(Layouts, EveryMonitor, testing::Values(
     SMonitorCase{"Three", 300, 80, {{0, 0, 100, 80}, {100, 0, 200, 80}, {200, 0, 300, 80}}}),
     [](const testing::TestParamInfo<SMonitorCase>& info) { return std::string(info.param.Name); });
 
+// Each monitor draws at its own scale, and follows a change of it.
+TEST_F(Viewports, EachMonitorsStatusTextAtItsOwnScale)
+{
+    const std::vector<SViewportRect> monitors{{0, 0, 320, 200}, {320, 0, 640, 200}};
+    Start(640, 200, monitors);
+    m_surface->Scales = {1.0, 2.0};
+    ScreenSaverProc(*m_surface, ESaverMessage::DisplayChange);
+    ScreenSaverProc(*m_surface, ESaverMessage::Timer);
+    SPicture frame = SPicture::Read(640, 200);
+    int heights[2] = {0, 0};
+    for (int i = 0; i < 2; ++i) {
+        // The two status lines in the bottom half, left of the sun.
+        int top = 0, bottom = 0;
+        ASSERT_TRUE(frame.TextRows({monitors[i].left, 100, monitors[i].left + 150, 200}, top, bottom)) << i;
+        heights[i] = bottom - top + 1;
+        // The lower line's baseline 10 logical pixels above the bottom edge
+        // (a descender may reach below it).
+        EXPECT_NEAR(bottom, 199 - 10 * (i + 1), 4) << i;
+    }
+    // Two lines 20 logical pixels apart with their descenders: about 31
+    // pixels at scale 1, twice that at 2.
+    EXPECT_NEAR(heights[1], 2.0 * heights[0], 0.2 * heights[0]) << heights[0] << " " << heights[1];
+
+    // The monitors swap their scales.
+    m_surface->Scales = {2.0, 1.0};
+    ScreenSaverProc(*m_surface, ESaverMessage::DisplayChange);
+    ScreenSaverProc(*m_surface, ESaverMessage::Timer);
+    frame = SPicture::Read(640, 200);
+    int top = 0, bottom = 0;
+    ASSERT_TRUE(frame.TextRows({0, 100, 150, 200}, top, bottom));
+    EXPECT_EQ(bottom - top + 1, heights[1]);
+    ASSERT_TRUE(frame.TextRows({320, 100, 470, 200}, top, bottom));
+    EXPECT_EQ(bottom - top + 1, heights[0]);
+}
+
 TEST_F(Viewports, OutsideEveryMonitorStaysBlackOnAWhiteBackground)
 {
     Start(256, 120, {{0, 0, 160, 120}, {160, 24, 256, 96}}, true);
@@ -355,6 +418,160 @@ TEST_F(Viewports, AChangeOfMonitorsIsFollowed)
         EXPECT_NEAR(cy, (part.Height - 1) / 2.0, 1.0);
     }
     EXPECT_EQ(frame.CountNot({0, 72, 96, 96}, 0), 0);
+}
+
+
+// What each Monitors setting draws where.
+struct SPlanCase {
+    const char* Name;
+    EMonitorsChoice Monitors;
+    std::vector<SViewportRect> Layout;
+    std::vector<SViewportDraw> Expected;
+};
+class Plan : public testing::TestWithParam<SPlanCase> {};
+
+TEST_P(Plan, FillsTheViewportsAsTheSettingSays)
+{
+    const SPlanCase& c = GetParam();
+    const SViewportLayout layout = MakeViewportLayout({0, 0, 256, 120}, c.Layout);
+    const std::vector<SViewportDraw> plan = PlanViewportDraws(layout, c.Monitors);
+    ASSERT_EQ(plan.size(), c.Expected.size());
+    for (std::size_t i = 0; i < plan.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(plan[i].Viewport, c.Expected[i].Viewport);
+        EXPECT_EQ(plan[i].CopyOf, c.Expected[i].CopyOf);
+        EXPECT_EQ(plan[i].System, c.Expected[i].System);
+    }
+}
+
+const std::vector<SViewportRect> EqualPair = {{0, 0, 128, 120}, {128, 0, 256, 120}};
+const std::vector<SViewportRect> UnequalPair = {{0, 0, 160, 120}, {160, 24, 256, 96}};
+const std::vector<SViewportRect> EqualOverlapping = {{0, 0, 160, 120}, {96, 0, 256, 120}};
+INSTANTIATE_TEST_SUITE_P(Cases, Plan, testing::Values(
+    SPlanCase{"EachEqualIsACopy", EMonitorsChoice::Each, EqualPair, {{EqualPair[0], -1, 0}, {EqualPair[1], 0, 0}}},
+    SPlanCase{"EachUnequalDrawsBoth", EMonitorsChoice::Each, UnequalPair, {{UnequalPair[0], -1, 0}, {UnequalPair[1], -1, 0}}},
+    SPlanCase{"EachOverlappingDrawsBoth", EMonitorsChoice::Each, EqualOverlapping,
+              {{EqualOverlapping[0], -1, 0}, {EqualOverlapping[1], -1, 0}}},
+    SPlanCase{"EachThreeEqualCopyTheFirst", EMonitorsChoice::Each,
+              {{0, 0, 80, 120}, {80, 0, 160, 120}, {160, 0, 240, 120}},
+              {{{0, 0, 80, 120}, -1, 0}, {{80, 0, 160, 120}, 0, 0}, {{160, 0, 240, 120}, 0, 0}}},
+    SPlanCase{"SpanIsTheWholeSurface", EMonitorsChoice::Span, UnequalPair, {{{0, 0, 256, 120}, -1, 0}}},
+    SPlanCase{"MainIsTheFirst", EMonitorsChoice::Main, UnequalPair, {{UnequalPair[0], -1, 0}}},
+    SPlanCase{"DifferentHasASystemEach", EMonitorsChoice::Different, EqualPair,
+              {{EqualPair[0], -1, 0}, {EqualPair[1], -1, 1}}},
+    SPlanCase{"OneMonitorIsOneDrawAnyway", EMonitorsChoice::Different, {}, {{{0, 0, 256, 120}, -1, 0}}}),
+    [](const testing::TestParamInfo<SPlanCase>& info) { return std::string(info.param.Name); });
+
+// Two monitors of one size: the second shows a copy of the first's picture,
+// the same on every pixel, and the picture is the whole system with its
+// status line.
+TEST_F(Viewports, EqualMonitorsShowTheDrawnPictureCopiedExactly)
+{
+    m_folder.WriteFile("stars.zlm", "Environment Settings\r\nStarsDisplay\t1\r\n\r\nPlanet\r\nName\t\"Sun\"\r\nMass\t10\r\n");
+    Start(256, 96, {{0, 0, 128, 96}, {128, 0, 256, 96}});
+    ScreenSaverProc(*m_surface, ESaverMessage::Timer);
+    const SPicture frame = SPicture::Read(256, 96);
+    const SPicture drawn = frame.Part({0, 0, 128, 96}), copied = frame.Part({128, 0, 256, 96});
+    EXPECT_GT(drawn.CountNot({0, 0, 128, 96}, 0), 200);
+    EXPECT_GT(drawn.CountNot({0, 84, 60, 96}, 0), 20);  // the status line
+    EXPECT_TRUE(drawn.Rgba == copied.Rgba) << copied.CountDifferent(drawn) << " pixels differ by more than rounding";
+    const std::vector<SViewportDraw> plan = PlanViewportDraws(ViewportLayout, EMonitorsChoice::Each);
+    ASSERT_EQ(plan.size(), 2u);
+    EXPECT_EQ(plan[1].CopyOf, 0);
+}
+
+TEST_F(Viewports, SpanCentresOnePictureOnTheWholeSurface)
+{
+    g_SettingsOverrides.Choices[0] = static_cast<int>(EMonitorsChoice::Span);
+    Start(256, 120, UnequalPair);
+    ScreenSaverProc(*m_surface, ESaverMessage::Timer);
+    const SPicture frame = SPicture::Read(256, 120);
+    double cx = 0, cy = 0;
+    ASSERT_TRUE(frame.SunCentre(cx, cy));
+    EXPECT_NEAR(cx, 127.5, 1.0);
+    EXPECT_NEAR(cy, 59.5, 1.0);
+    // One status line, at the surface's bottom-left; none at the second monitor's.
+    EXPECT_GT(frame.CountNot({0, 108, 60, 120}, 0), 20);
+    EXPECT_EQ(frame.CountNot({160, 84, 220, 96}, 0), 0);
+}
+
+TEST_F(Viewports, MainLeavesTheOtherMonitorBlack)
+{
+    g_SettingsOverrides.Choices[0] = static_cast<int>(EMonitorsChoice::Main);
+    Start(256, 120, UnequalPair, true);  // a white background: black is the surface's
+    ScreenSaverProc(*m_surface, ESaverMessage::Timer);
+    const SPicture frame = SPicture::Read(256, 120);
+    double cx = 0, cy = 0;
+    ASSERT_TRUE(frame.Part(UnequalPair[0]).SunCentre(cx, cy));
+    EXPECT_NEAR(cx, 79.5, 1.0);
+    EXPECT_NEAR(cy, 59.5, 1.0);
+    EXPECT_EQ(frame.At(150, 5)[0], 255);
+    EXPECT_EQ(frame.CountNot({160, 0, 256, 120}, 0), 0);
+}
+
+// Each monitor runs a system of its own, taken up in the order after the
+// other's, and moves on past the others' on its own count.
+TEST_F(Viewports, DifferentMonitorsRunSystemsOfTheirOwn)
+{
+    m_folder.WriteFile("tiny.zlm", "Planet\r\nName\t\"Sun\"\r\nMass\t10\r\nRadius\t0.5\r\n");
+    m_folder.WriteFile("wide.zlm", "Planet\r\nName\t\"Sun\"\r\nMass\t10\r\nRadius\t4\r\n");
+    g_SettingsOverrides.Choices[0] = static_cast<int>(EMonitorsChoice::Different);
+    g_SettingsOverrides.FramesPerSystem = 2;
+    Start(256, 120, UnequalPair);
+    ASSERT_EQ(MonitorSystemCount(), 2u);
+    ScreenSaverProc(*m_surface, ESaverMessage::Timer);
+    auto statusOf = [](std::size_t k) {
+        std::string status;
+        WithMonitorSystem(k, [&] { status = StatusText; });
+        return status;
+    };
+    EXPECT_EQ(statusOf(0), "Local File: " + m_folder.Path() + "/sun.zlm");
+    EXPECT_EQ(statusOf(1), "Local File: " + m_folder.Path() + "/tiny.zlm");
+    // Their status lines differ on the screen.
+    const SPicture frame = SPicture::Read(256, 120);
+    const SPicture first = frame.Part({0, 108, 96, 120}), second = frame.Part({160, 84, 256, 96});
+    EXPECT_GT(second.CountNot({0, 0, 96, 12}, 0), 20);
+    EXPECT_FALSE(first.Rgba == second.Rgba);
+    // One step a tick for each, however many monitors.
+    EXPECT_EQ(g_Document->Engine.StepCount, 1);
+    WithMonitorSystem(1, [] { EXPECT_EQ(g_Document->Engine.StepCount, 1); });
+
+    // After their frames each takes up the system past the other's: three
+    // files, positions 1 and 2 go on to 3 and (round again) 1.
+    ScreenSaverProc(*m_surface, ESaverMessage::Timer);
+    ScreenSaverProc(*m_surface, ESaverMessage::Timer);
+    EXPECT_EQ(statusOf(0), "Local File: " + m_folder.Path() + "/wide.zlm");
+    EXPECT_EQ(statusOf(1), "Local File: " + m_folder.Path() + "/sun.zlm");
+
+    // One monitor left: its system alone.
+    m_surface->Monitors = {{0, 0, 256, 120}};
+    ScreenSaverProc(*m_surface, ESaverMessage::DisplayChange);
+    EXPECT_EQ(MonitorSystemCount(), 1u);
+}
+
+// With the archive, monitor k shows the day k back.
+TEST_F(Viewports, DifferentMonitorsOfTheArchiveShowOneDayBackEach)
+{
+    g_SettingsOverrides.Folder.reset();
+    g_SettingsOverrides.ArchiveServer = "http://127.0.0.1:9";
+    g_SettingsOverrides.Choices[0] = static_cast<int>(EMonitorsChoice::Different);
+    Start(300, 80, {{0, 0, 100, 80}, {100, 0, 200, 80}, {200, 0, 300, 80}});
+    ASSERT_EQ(MonitorSystemCount(), 3u);
+    for (std::size_t k = 0; k < 3; ++k)
+        WithMonitorSystem(k, [k] { EXPECT_EQ(SystemIndex, static_cast<std::int32_t>(k + 1)); });
+}
+
+TEST_F(Viewports, AHiddenStatusLineLeavesAPictureWithoutOverlays)
+{
+    g_SettingsOverrides.Choices[2] = static_cast<int>(EStatusChoice::Hidden);
+    Start(256, 96, {{0, 0, 128, 96}, {128, 0, 256, 96}});
+    ScreenSaverProc(*m_surface, ESaverMessage::Timer);
+    const SPicture frame = SPicture::Read(256, 96);
+    for (const int left : {0, 128}) {
+        double cx = 0, cy = 0;
+        ASSERT_TRUE(frame.Part({left, 0, left + 128, 96}).SunCentre(cx, cy));
+        EXPECT_EQ(frame.CountNot({left, 66, left + 128, 96}, 0), 0) << left;  // no step count, no status text
+    }
 }
 
 }  // namespace

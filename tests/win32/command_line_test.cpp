@@ -38,6 +38,20 @@ INSTANTIATE_TEST_SUITE_P(Letters, CommandLineTable, testing::Values(
     SCase{"/c:5678", Configure, 5678}, SCase{"-c : 42", Configure, 42}, SCase{"/c 5678", Configure, 5678},
     SCase{"/c:zz", Configure, 0},
     SCase{"/a 123", Password, 0}, SCase{"/A", Password, 0},
-    SCase{"/x", Invalid, 0}, SCase{"/", Invalid, 0}, SCase{"-", Invalid, 0}, SCase{"/1", Invalid, 0}));
+    SCase{"/x", Invalid, 0}, SCase{"/", Invalid, 0}, SCase{"-", Invalid, 0}, SCase{"/1", Invalid, 0},
+    // The choice settings' options, before or after the letter.
+    SCase{"/s --monitors span", Full, 0}, SCase{"--order=shuffle /p 77", Preview, 77},
+    SCase{"/p 77 --status hidden", Preview, 77}, SCase{"--battery full", Configure, 0},
+    SCase{"/s --monitors", Invalid, 0}, SCase{"/s --monitors Span", Invalid, 0}, SCase{"/s --order=", Invalid, 0}));
+
+TEST(CommandLineOptions, ChoiceSettingsForOneRun)
+{
+    const SScreenSaverCommandLine parsed =
+        ParseScreenSaverCommandLine("/s  --monitors different --order=continue --status hidden --battery=full");
+    EXPECT_EQ(parsed.Mode, Full);
+    const std::array<std::optional<int>, ChoiceSettingCount> expected = {2, 2, 1, 1};
+    EXPECT_EQ(parsed.Overrides.Choices, expected);
+    EXPECT_FALSE(ParseScreenSaverCommandLine("/s").Overrides.Choices[0]);
+}
 
 }  // namespace

@@ -2,17 +2,20 @@
 // FindFirstFile/FindNextFile on a real folder, the cache file moved into
 // place with MoveFileEx, and the application-data cache folder.
 #include <windows.h>
+#include <shlobj.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "saver/services/file_system.h"
 #include "platform/os/wide_text_win32.h"
+#include "saver/saver_settings.h"
 #include "saver/saver_state.h"
 #include "saver/system_source.h"
 
@@ -70,6 +73,73 @@ TEST_F(TempFolder, PlaylistHoldsTheSystemFilesWithTheirFolder)
               (std::vector<std::string>{m_path + "\\a.zlm", m_path + "\\b.zlm"}));
     EXPECT_TRUE(FindFiles(m_path + "\\*.none").empty());
     EXPECT_TRUE(FindFiles(m_path + "\\missing\\*.zlm").empty());
+}
+
+// FindFirstFile matches "*.zlm" against 8.3 short names too: "b.zlm~" and
+// "c.zlmx" both have one ending in ".ZLM" where short names are made. Only
+// the long name counts, in the playlist as in the matcher.
+TEST_F(TempFolder, OnlyLongNamesEndingInTheExtensionArePlayed)
+{
+    Write("a.zlm", "Planet\r\n");
+    Write("b.zlm~", "Planet\r\n");
+    Write("c.zlmx", "Planet\r\n");
+    EXPECT_EQ(FindFiles(m_path + "\\*.zlm"), (std::vector<std::string>{m_path + "\\a.zlm"}));
+
+    CreateGlobals();
+    g_Settings->DownloadFromWeb = false;
+    g_Settings->Directory = m_path + "\\";
+    for (int index = 1; index <= 3; ++index) {
+        SystemIndex = index;
+        LoadNextSystem();
+        EXPECT_EQ(StatusText, LocalFileStatus + m_path + "\\a.zlm") << "SystemIndex " << index;
+    }
+    EXPECT_EQ(g_Settings->Files.GetSize(), 1u);
+    ReleaseGlobals();
+    SystemIndex = 1;
+
+    // What FindFirstFile itself returns here, for the record (Wine makes
+    // short names and matches them, as Windows does on volumes with 8.3
+    // names: three matches).
+    WIN32_FIND_DATAW found;
+    const HANDLE search = ::FindFirstFileW(WideFromUtf8(m_path + "\\*.zlm").c_str(), &found);
+    int raw = 0;
+    if (search != INVALID_HANDLE_VALUE) {
+        do ++raw;
+        while (::FindNextFileW(search, &found));
+        ::FindClose(search);
+    }
+    wchar_t shortName[MAX_PATH] = L"";
+    ::GetShortPathNameW(WideFromUtf8(m_path + "\\b.zlm~").c_str(), shortName, MAX_PATH);
+    std::printf("FindFirstFile *.zlm: %d matches; short name of b.zlm~: %s\n", raw,
+                Utf8FromWide(shortName).c_str());
+}
+
+TEST(Wildcard, TheLongNameMustMatchThePattern)
+{
+    struct SCase {
+        const char* Name;
+        const char* Pattern;
+        bool Matches;
+    };
+    const SCase cases[] = {
+        {"a.zlm", "*.zlm", true},
+        {"A.ZLM", "*.zlm", true},
+        {"b.zlm~", "*.zlm", false},
+        {"c.zlmx", "*.zlm", false},
+        {"B~1.ZLM", "*.zlm", true},  // a short name matches, but FindFiles judges the long name
+        {".zlm", "*.zlm", true},
+        {"zlm", "*.zlm", false},
+        {"x.zlm.txt", "*.zlm", false},
+        {"x.txt.zlm", "*.zlm", true},
+        {"sub1.zlm", "sub*.zlm", true},
+        {"1sub.zlm", "sub*.zlm", false},
+        {"a.zlm", "?.zlm", true},
+        {"ab.zlm", "?.zlm", false},
+        {"\xC5\x81ukasz \xE6\x98\x9F.zlm", "\xC5\x82ukasz*.ZLM", true},  // case beyond ASCII
+        {"\xE6\x98\x9F.zlm", "?.zlm", true},                              // one character, not one byte
+        {"anything", "*", true},
+    };
+    for (const SCase& c : cases) EXPECT_EQ(MatchesWildcard(c.Name, c.Pattern), c.Matches) << c.Name << " ~ " << c.Pattern;
 }
 
 TEST_F(TempFolder, ADirectoryWithoutItsSeparatorIsAPrefix)
@@ -184,15 +254,58 @@ TEST_F(TempFolder, AFileOpenForReadingCanBeRenamedAwayAndWrittenAnew)
     ::DeleteFileW(WideFromUtf8(backup).c_str());
 }
 
-TEST(CacheFolder, IsZelmoraUnderTheApplicationDataFolder)
+std::string ShellFolderOf(int csidl)
 {
-    const std::string appData = ApplicationDataFolder();
-    ASSERT_FALSE(appData.empty());
-    EXPECT_TRUE(FolderExists(appData));
+    wchar_t path[MAX_PATH] = L"";
+    EXPECT_EQ(::SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path), S_OK);
+    return Utf8FromWide(path);
+}
+
+// The archive's cache does not roam with the user's profile: it is under the
+// local application-data folder, not the roaming one.
+TEST(CacheFolder, IsZelmoraUnderTheLocalApplicationDataFolder)
+{
+    const std::string local = ShellFolderOf(CSIDL_LOCAL_APPDATA);
+    ASSERT_FALSE(local.empty());
+    ASSERT_NE(local, ShellFolderOf(CSIDL_APPDATA));
+    EXPECT_EQ(CacheBaseFolder(), local);
+    EXPECT_EQ(FormerCacheBaseFolder(), ShellFolderOf(CSIDL_APPDATA));
     CacheFolderPath = "";
-    EXPECT_EQ(GetCacheFolder(), appData + "\\Zelmora\\");
-    EXPECT_TRUE(FolderExists(appData + "\\Zelmora"));
+    EXPECT_EQ(GetCacheFolder(), local + "\\Zelmora\\");
+    EXPECT_TRUE(FolderExists(local + "\\Zelmora"));
     EXPECT_EQ(PathSeparator, '\\');
+}
+
+// What an earlier version cached in the roaming folder moves to the local
+// one on the first use; a day cached in both keeps the local copy.
+TEST(CacheFolder, AnEarlierRoamingCacheMovesOnce)
+{
+    const std::string roaming = ShellFolderOf(CSIDL_APPDATA) + "\\Zelmora\\";
+    const std::string local = ShellFolderOf(CSIDL_LOCAL_APPDATA) + "\\Zelmora\\";
+    ASSERT_TRUE(CreateFolder(roaming));
+    ASSERT_TRUE(CreateFolder(local));
+    ASSERT_TRUE(WriteFileAtomically(roaming + "09-17-2005.zlm", "roaming only"));
+    ASSERT_TRUE(WriteFileAtomically(roaming + "09-18-2005.zlm", "roaming copy"));
+    ASSERT_TRUE(WriteFileAtomically(local + "09-18-2005.zlm", "local copy"));
+    CacheFolderPath = "";
+    EXPECT_EQ(GetCacheFolder(), local);
+    std::string text;
+    EXPECT_TRUE(ReadWholeFile(local + "09-17-2005.zlm", text, 100));
+    EXPECT_EQ(text, "roaming only");
+    EXPECT_TRUE(ReadWholeFile(local + "09-18-2005.zlm", text, 100));
+    EXPECT_EQ(text, "local copy");
+    EXPECT_FALSE(FolderExists(roaming));
+    RemoveFile(local + "09-17-2005.zlm");
+    RemoveFile(local + "09-18-2005.zlm");
+
+    // A file that is no system stays where it is, and so does its folder.
+    ASSERT_TRUE(CreateFolder(roaming));
+    ASSERT_TRUE(WriteFileAtomically(roaming + "notes.txt", "mine"));
+    CacheFolderPath = "";
+    GetCacheFolder();
+    EXPECT_TRUE(FileExists(roaming + "notes.txt"));
+    RemoveFile(roaming + "notes.txt");
+    RemoveEmptyFolder(roaming);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/win32/ending_input_win32.h"
+#include "platform/win32/periodic_check_win32.h"
 #include "platform/win32/wgl_context_win32.h"
 
 namespace {
@@ -90,6 +91,27 @@ TEST(PixelFormat, OnlyAWindowFormatWithOpenGlDoubleBufferingAndDepthServes)
     const PIXELFORMATDESCRIPTOR asked = RequestedPixelFormat();
     EXPECT_EQ(asked.dwFlags & (PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER),
               static_cast<DWORD>(PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER));
+}
+
+// The full-screen host looks at the display layout once a second on its
+// ticks, not on every tick once the first second has passed.
+TEST(PeriodicCheck, DueOncePerPeriodOfTicks)
+{
+    CPeriodicCheck check(1000);
+    check.Restart(5000);
+    struct SCase {
+        ULONGLONG Now;
+        bool Due;
+    };
+    const SCase ticks[] = {
+        {5015, false}, {5990, false}, {6000, true}, {6015, false}, {6030, false},
+        {6999, false}, {7000, true},  {7015, false}, {9500, true}, {9515, false},
+    };
+    for (const SCase& t : ticks) EXPECT_EQ(check.Due(t.Now), t.Due) << "at " << t.Now;
+    // A layout followed (a display change message) starts the period again.
+    check.Restart(10000);
+    EXPECT_FALSE(check.Due(10500));
+    EXPECT_TRUE(check.Due(11000));
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -66,6 +68,12 @@ public:
     }
     std::string Server() const { return "http://127.0.0.1:" + std::to_string(m_port); }
     int Requests() const { return m_requests; }
+    // The first request's head (request line and headers), as received.
+    std::string FirstRequest() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_firstRequest;
+    }
 
 private:
     void Run()
@@ -102,7 +110,10 @@ private:
             if (n <= 0) return;
             request.append(buffer, static_cast<std::size_t>(n));
         }
-        ++m_requests;
+        if (m_requests++ == 0) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_firstRequest = request.substr(0, request.find("\r\n\r\n"));
+        }
         const auto response = [](const char* status, const std::string& body, const char* type = nullptr) {
             return std::string("HTTP/1.1 ") + status + "\r\nContent-Length: " + std::to_string(body.size()) +
                    (type ? std::string("\r\nContent-Type: ") + type : std::string()) +
@@ -134,6 +145,8 @@ private:
     int m_port = 0;
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_requests{0};
+    mutable std::mutex m_mutex;
+    std::string m_firstRequest;
     std::thread m_thread;
 };
 
@@ -146,6 +159,31 @@ SHttpOptions QuickOptions()
     o.TotalTimeoutMilliseconds = 10000;
     o.MaxBodyBytes = 1 << 20;
     return o;
+}
+
+// A path and a query outside the ANSI code page arrive as their UTF-8 bytes
+// (raw or percent-encoded), not as the code page's reading of them.
+TEST(HttpText, AUrlOutsideTheAnsiCodePageIsSentAsUtf8)
+{
+    CTestServer server(EServe::Ok);
+    const SHttpResponse response =
+        HttpGet(server.Url("/SOD_archive/\xC5\x81ukasz-\xE6\x98\x9F.zlm?by=\xC5\x81"), QuickOptions());
+    EXPECT_EQ(response.Result, EHttpResult::Ok) << response.Error;
+    const std::string head = server.FirstRequest();
+    const std::string line = head.substr(0, head.find("\r\n"));
+    std::string target = line.substr(line.find(' ') + 1);
+    target = target.substr(0, target.find(' '));
+    std::string decoded;
+    for (std::size_t i = 0; i < target.size(); ++i) {
+        if (target[i] == '%' && i + 2 < target.size()) {
+            decoded += static_cast<char>(std::stoi(target.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            decoded += target[i];
+        }
+    }
+    EXPECT_EQ(decoded, "/SOD_archive/\xC5\x81ukasz-\xE6\x98\x9F.zlm?by=\xC5\x81") << line;
+    std::printf("ANSI code page %u; request line: %s\n", ::GetACP(), line.c_str());
 }
 
 struct SCase {

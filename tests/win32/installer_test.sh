@@ -293,7 +293,7 @@ make_upgrade() {
     --change-section-address .zlmup=$(((end + 4095) / 4096 * 4096)) \
     "$work/upgrade/stripped.scr" "$work/upgrade/Zelmora.scr" || return 1
   ZELMORA_VERSION=0.1.1 ZELMORA_LINUX_ZLM="$linux_zlm" ZELMORA_SIGN_PFX="$cert/test.pfx" \
-    ZELMORA_SIGN_PASSWORD_FILE="$cert/password" ZELMORA_SIGN_TIMESTAMP_URL="" \
+    ZELMORA_SIGN_PASSWORD_FILE="$cert/password" ZELMORA_SIGN_TIMESTAMP_URL="" ZELMORA_SIGN_UNSTAMPED=1 \
     "$root/packaging/windows/make-packages" "$work/upgrade" "$work/upgrade/Zelmora.scr" \
     "$build/tools/zlm/zlm.exe" >"$work/upgrade/log" 2>&1 ||
     { sed 's/^/     /' "$work/upgrade/log" | tail -n 8; return 1; }
@@ -349,6 +349,24 @@ another_certificate() {  # a signature made with a different key does not pass
     ! osslsigncode verify -CAfile "$work/other.pem" -in "$work/upgrade/ZelmoraSetup.exe" >/dev/null 2>&1
 }
 check "the signature does not pass against another certificate" another_certificate
+
+# ---- No time-stamp server: signing stops (a signature without a time stamp
+# dies with the certificate) unless an unstamped test build is asked for, as
+# the upgrade above asked with ZELMORA_SIGN_UNSTAMPED=1.
+unstamped_refused() {
+  mkdir -p "$work/unstamped"
+  local said rc
+  said=$(ZELMORA_VERSION=0.1.1 ZELMORA_LINUX_ZLM="$linux_zlm" ZELMORA_SIGN_PFX="$cert/test.pfx" \
+    ZELMORA_SIGN_PASSWORD_FILE="$cert/password" ZELMORA_SIGN_TIMESTAMP_URL="" \
+    "$root/packaging/windows/make-packages" "$work/unstamped" "$work/upgrade/Zelmora.scr" \
+    "$build/tools/zlm/zlm.exe" 2>&1)
+  rc=$?
+  [ $rc -ne 0 ] || { echo "     make-packages exited 0"; return 1; }
+  grep -q 'no time-stamp server' <<<"$said" || { echo "     it said: $(head -n 2 <<<"$said")"; return 1; }
+  [ ! -e "$work/unstamped/ZelmoraSetup.exe" ] && [ ! -e "$work/unstamped/packages-signature.txt" ] ||
+    { echo "     packages were made"; return 1; }
+}
+check "make-packages with a certificate and no time-stamp server stops with a message" unstamped_refused
 unsigned_build() {
   is "$(cat "$build/packages-signature.txt" 2>/dev/null)" unsigned || return 1
   local said
@@ -421,7 +439,7 @@ check "/SETSAVER makes Zelmora the current screen saver" \
 check "the user's setting wins on screen (no system from the archive, for 8 s)" watch_saver shows_no_system 8
 
 echo "== silent uninstall"
-appdata=$(wine cmd /c echo %APPDATA% 2>/dev/null | tr -d '\r')
+appdata=$(wine cmd /c echo %LOCALAPPDATA% 2>/dev/null | tr -d '\r')
 cache=$(winepath -u "$appdata" 2>/dev/null)/Zelmora
 mkdir -p "$cache" && echo cached >"$cache/09-17-2005.zlm"
 echo mine >"$prog/systems/my-own.zlm"

@@ -2,6 +2,7 @@
 """Compares the PNG and animated PNG pictures of two zlm builds.
 
     png_frames.py still A.png B.png
+    png_frames.py still-rgba A.png B.png  (alpha too must match within the tolerance)
     png_frames.py animation A.png B.png FRAMES DELAY_MS
     png_frames.py count A.png B.png     (prints how many pixels differ at all)
 
@@ -14,10 +15,12 @@ counted, and at most ALLOWED_DIFFERING_SHARE of them may differ; at most
 ALLOWED_LARGE_SHARE may differ by more than LARGE_CHANNEL_CHANGE levels in
 red, green or blue; and the mean change over every channel of every pixel
 may be at most ALLOWED_MEAN_DIFFERENCE levels. A tint of the whole picture
-touches every lit pixel, a missing body thousands. Alpha is reported, not
-compared: the Linux zlm's EGL
-surface has an alpha channel that blending leaves below 255 on lines, while
-the Windows pixel format has none. For animations both must announce FRAMES frames that loop for
+touches every lit pixel, a missing body thousands. Alpha is reported, and
+compared only by still-rgba (at most ALPHA_SHARE of the pixels may differ by
+more than ALPHA_SLACK in alpha): the Linux zlm's EGL surface has an alpha
+channel that blending leaves below 255 on lines, as zlm.exe's framebuffer
+object has, while a window's pixel format has none. For animations both must
+announce FRAMES frames that loop for
 ever (acTL), each shown DELAY_MS milliseconds. Prints what it measured;
 exits 0 when everything matches, 1 otherwise.
 """
@@ -29,6 +32,8 @@ LARGE_CHANNEL_CHANGE = 24
 ALLOWED_LARGE_SHARE = 16 / 76800      # 16 pixels of a 320x240 frame
 ALLOWED_DIFFERING_SHARE = 0.001
 ALLOWED_MEAN_DIFFERENCE = 0.05       # levels per channel, over the whole frame
+ALPHA_SLACK = 40
+ALPHA_SHARE = 0.005
 
 
 def chunks(data):
@@ -209,6 +214,8 @@ def main():
               "%d lit, %d differ in alpha%s" % (index, count, wa * ha, large, LARGE_CHANNEL_CHANGE, largest, mean,
                                                 lit, differing(a, b, (3,)), ": " + why if why else ""))
         if why or lit == 0:
+            ok = False
+        if mode == "still-rgba" and differing(a, b, (3,), ALPHA_SLACK) / float(wa * ha) > ALPHA_SHARE:
             ok = False
     return 0 if ok else 1
 

@@ -42,8 +42,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A display of our own, smaller than the largest picture: the window zlm.exe
-# draws in is never shown, so the screen's size must not matter.
+# A display of our own, smaller than the largest picture: zlm.exe draws into
+# a framebuffer object, so the screen's size must not matter.
 exec 7>"$work/display"
 Xvfb -displayfd 7 -screen 0 640x480x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
@@ -152,6 +152,15 @@ wine_zlm normalize 'Łukasz 星系\8 星.zlm' -o 'Łukasz 星系\正規.zlm'
 check "normalize reads and writes in 'Łukasz 星系' as on Linux" cmp -s normalized-linux.zlm "Łukasz 星系/正規.zlm"
 wine_zlm run 'Łukasz 星系\8 星.zlm' --steps 10 >/dev/null
 check "run reads a system in 'Łukasz 星系'" test $? = 0
+
+# ---- A picture larger than the screen, in all four channels: the
+# framebuffer object zlm.exe draws into owns its pixels and has an alpha
+# channel, as the Linux zlm's EGL surface does (a window's pixel format has
+# none, and a window larger than the screen need not own its pixels).
+"$linux_zlm" render gallery/inner-planets.zlm --steps 60 --size 1600x1000 -o large-linux.png 2>/dev/null
+wine_zlm render 'gallery\inner-planets.zlm' --steps 60 --size 1600x1000 -o large-win.png
+check "a still of 1600x1000 on a 640x480 screen gives the Linux zlm's pixels, alpha included" \
+  python3 "$compare" still-rgba large-linux.png large-win.png
 
 echo "render_test: $passed passed, $failed failed, $skipped skipped"
 [ "$failed" = 0 ]

@@ -10,6 +10,9 @@
 //                               (0 unaware, 1 system, 2 per monitor) and
 //                               "metrics W H" of this unaware program
 //   saver_messages manifest FILE   prints the RT_MANIFEST resource 1 of FILE
+//   saver_messages version FILE    prints "FileVersion X.Y.Z.W" from the fixed
+//                                  version information of FILE, then its
+//                                  strings as "NAME=TEXT" (GetFileVersionInfo)
 //   saver_messages close-parent     closes preview_parent's window (WM_CLOSE)
 // Exits with 1 when there is no saver window (or no manifest).
 #include <windows.h>
@@ -59,6 +62,34 @@ int Manifest(const char* file)
     return 0;
 }
 
+int Version(const char* file)
+{
+    const int n = ::MultiByteToWideChar(CP_UTF8, 0, file, -1, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(n), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, file, -1, wide.data(), n);
+    const DWORD size = ::GetFileVersionInfoSizeW(wide.c_str(), nullptr);
+    if (size == 0) return 1;
+    std::string data(size, '\0');
+    if (!::GetFileVersionInfoW(wide.c_str(), 0, size, data.data())) return 1;
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    if (!::VerQueryValueW(data.data(), L"\\", reinterpret_cast<void**>(&fixed), &length) || !fixed) return 1;
+    std::printf("FileVersion %lu.%lu.%lu.%lu\n", fixed->dwFileVersionMS >> 16, fixed->dwFileVersionMS & 0xFFFF,
+                fixed->dwFileVersionLS >> 16, fixed->dwFileVersionLS & 0xFFFF);
+    for (const wchar_t* name : {L"CompanyName", L"FileDescription", L"FileVersion", L"OriginalFilename",
+                                L"ProductName", L"ProductVersion"}) {
+        const std::wstring path = std::wstring(L"\\StringFileInfo\\040904B0\\") + name;
+        wchar_t* text = nullptr;
+        if (!::VerQueryValueW(data.data(), path.c_str(), reinterpret_cast<void**>(&text), &length) || !text) continue;
+        char narrow[512] = "";
+        ::WideCharToMultiByte(CP_UTF8, 0, text, -1, narrow, sizeof narrow, nullptr, nullptr);
+        char key[64] = "";
+        ::WideCharToMultiByte(CP_UTF8, 0, name, -1, key, sizeof key, nullptr, nullptr);
+        std::printf("%s=%s\n", key, narrow);
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -66,6 +97,7 @@ int main(int argc, char** argv)
     if (argc < 2) return 2;
     const std::string command = argv[1];
     if (command == "manifest" && argc > 2) return Manifest(argv[2]);
+    if (command == "version" && argc > 2) return Version(argv[2]);
     if (command == "close-parent") {
         HWND parent = ::FindWindowW(L"ZelmoraPreviewParent", nullptr);
         return parent && ::PostMessageW(parent, WM_CLOSE, 0, 0) ? 0 : 1;

@@ -1,6 +1,8 @@
 // The saver's settings in the registry: written under HKEY_CURRENT_USER,
-// read from HKEY_CURRENT_USER and then HKEY_LOCAL_MACHINE, strings only, at
-// most 260 bytes with the terminator.
+// read from HKEY_CURRENT_USER and then HKEY_LOCAL_MACHINE; strings (REG_SZ,
+// and REG_EXPAND_SZ expanded) of at most 260 characters with the
+// terminator, and REG_DWORD where a number means something. A user's value
+// that cannot be read lets the machine's apply.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -26,13 +28,34 @@ void PutString(HKEY hive, const char* name, const std::string& text)
     ::RegCloseKey(key);
 }
 
-void PutDword(HKEY hive, const char* name, DWORD value)
+// A value of any type with exactly these bytes (the wide function, so that
+// string data is taken as UTF-16 as it stands).
+void PutValue(HKEY hive, const char* name, DWORD type, const std::string& bytes)
 {
     HKEY key = nullptr;
-    ASSERT_EQ(::RegCreateKeyExA(hive, Key, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr), ERROR_SUCCESS);
-    ASSERT_EQ(::RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value),
+    ASSERT_EQ(::RegCreateKeyExW(hive, L"Software\\Quillfen\\Zelmora\\ScreenSaver", 0, nullptr, 0, KEY_WRITE, nullptr,
+                                &key, nullptr),
+              ERROR_SUCCESS);
+    const std::wstring wideName(name, name + std::string(name).size());
+    ASSERT_EQ(::RegSetValueExW(key, wideName.c_str(), 0, type, reinterpret_cast<const BYTE*>(bytes.data()),
+                               static_cast<DWORD>(bytes.size())),
               ERROR_SUCCESS);
     ::RegCloseKey(key);
+}
+
+// A wide text's bytes with its terminating zero, as REG_SZ and REG_EXPAND_SZ
+// hold it.
+std::string WideBytes(const std::wstring& text)
+{
+    return std::string(reinterpret_cast<const char*>(text.c_str()), (text.size() + 1) * sizeof(wchar_t));
+}
+
+std::string Utf8(const std::wstring& text)
+{
+    const int n = ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(n), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
+    return out;
 }
 
 // The type and text of a value under one hive; false when it is missing.
@@ -112,16 +135,81 @@ TEST_F(RegistrySettings, TheMachineValueAppliesWhereTheUserHasNone)
     EXPECT_EQ(g_Settings->ArchiveServer, "http://archive.example.org:8080");
 }
 
-TEST_F(RegistrySettings, ADwordCountsAsMissing)
+// Each type a user's value may have, over a valid machine value: what can
+// be read wins, what cannot lets the machine's value apply.
+TEST_F(RegistrySettings, UserValueTypesOverTheMachineValue)
 {
-    PutDword(HKEY_CURRENT_USER, "NumStepsPerFile", 42);
-    PutDword(HKEY_CURRENT_USER, "DownloadFromWeb", 0);
+    const std::string dword42("\x2a\0\0\0", 4);
+    const std::string dword0("\0\0\0\0", 4);
+    const std::string qword42("\x2a\0\0\0\0\0\0\0", 8);
+    wchar_t publicFolder[MAX_PATH] = L"";
+    ASSERT_GT(::GetEnvironmentVariableW(L"PUBLIC", publicFolder, MAX_PATH), 0u);
+    ASSERT_TRUE(::SetEnvironmentVariableW(L"ZELMORA_TEST_USER", L"\u0141ukasz"));
+    const std::string expandedPublic = Utf8(publicFolder) + "\\Zelmora\\";
+    struct SCase {
+        const char* Name;  // what the user's value is
+        const char* Value;
+        DWORD Type;
+        std::string Bytes;
+        const char* Expected;  // the setting's text afterwards ("machine": the machine's)
+    };
+    const std::string tooLong = WideBytes(std::wstring(260, L'd'));
+    const SCase cases[] = {
+        {"Directory as REG_SZ", "Directory", REG_SZ, WideBytes(L"C:\\Mine\\"), "C:\\Mine\\"},
+        {"Directory as REG_EXPAND_SZ", "Directory", REG_EXPAND_SZ, WideBytes(L"%PUBLIC%\\Zelmora\\"),
+         expandedPublic.c_str()},
+        {"Directory as REG_EXPAND_SZ, a variable outside the code page", "Directory", REG_EXPAND_SZ,
+         WideBytes(L"C:\\%ZELMORA_TEST_USER%\\"), "C:\\\xC5\x81ukasz\\"},
+        {"Directory as REG_EXPAND_SZ, an unknown variable stays", "Directory", REG_EXPAND_SZ,
+         WideBytes(L"C:\\%ZELMORA_NO_SUCH%\\"), "C:\\%ZELMORA_NO_SUCH%\\"},
+        {"Directory as REG_DWORD", "Directory", REG_DWORD, dword42, "machine"},
+        {"Directory as REG_BINARY", "Directory", REG_BINARY, "C:\\Bytes\\", "machine"},
+        {"Directory as REG_MULTI_SZ", "Directory", REG_MULTI_SZ, WideBytes(L"C:\\A\\") + std::string(2, '\0'),
+         "machine"},
+        {"Directory too long", "Directory", REG_SZ, tooLong, "machine"},
+        {"NumStepsPerFile as REG_DWORD", "NumStepsPerFile", REG_DWORD, dword42, "42"},
+        {"NumStepsPerFile as REG_EXPAND_SZ", "NumStepsPerFile", REG_EXPAND_SZ, WideBytes(L"77"), "77"},
+        {"NumStepsPerFile as REG_QWORD", "NumStepsPerFile", REG_QWORD, qword42, "machine"},
+        {"NumStepsPerFile as a REG_DWORD of 2 bytes", "NumStepsPerFile", REG_DWORD, std::string("\x2a\0", 2), "machine"},
+        {"NumStepsPerFile as REG_BINARY", "NumStepsPerFile", REG_BINARY, dword42, "machine"},
+        {"DownloadFromWeb as REG_DWORD 0", "DownloadFromWeb", REG_DWORD, dword0, "false"},
+        {"DownloadFromWeb as REG_DWORD 1", "DownloadFromWeb", REG_DWORD, std::string("\x01\0\0\0", 4), "true"},
+        {"DownloadFromWeb as REG_BINARY", "DownloadFromWeb", REG_BINARY, "true", "machine"},
+        {"ArchiveServer as REG_DWORD", "ArchiveServer", REG_DWORD, dword42, "machine"},
+    };
+    const struct {
+        const char* Name;
+        const char* Text;
+    } machine[] = {{"Directory", "D:\\Machine\\"},
+                   {"NumStepsPerFile", "700"},
+                   {"DownloadFromWeb", "true"},
+                   {"ArchiveServer", "http://archive.example.org"}};
+    for (const SCase& c : cases) {
+        DeleteKey(HKEY_CURRENT_USER);
+        const char* machineText = nullptr;
+        for (const auto& m : machine) {
+            PutString(HKEY_LOCAL_MACHINE, m.Name, m.Text);
+            if (std::string(m.Name) == c.Value) machineText = m.Text;
+        }
+        ASSERT_NE(machineText, nullptr) << c.Name;
+        PutValue(HKEY_CURRENT_USER, c.Value, c.Type, c.Bytes);
+        std::string text = "(nothing)";
+        EXPECT_TRUE(ReadSetting(c.Value, text)) << c.Name;
+        EXPECT_EQ(text, std::string(c.Expected) == "machine" ? std::string(machineText) : std::string(c.Expected))
+            << c.Name;
+    }
+
+    // Neither readable: the default.
+    DeleteKey(HKEY_CURRENT_USER);
+    PutValue(HKEY_CURRENT_USER, "NumStepsPerFile", REG_BINARY, dword42);
+    PutValue(HKEY_LOCAL_MACHINE, "NumStepsPerFile", REG_QWORD, qword42);
+    PutValue(HKEY_CURRENT_USER, "DownloadFromWeb", REG_DWORD, dword0);
+    PutValue(HKEY_LOCAL_MACHINE, "Directory", REG_EXPAND_SZ, WideBytes(L"%PUBLIC%\\Zelmora\\"));
     LoadSaverSettings();
     EXPECT_EQ(g_Settings->NumStepsPerFile, 5000);
-    EXPECT_TRUE(g_Settings->DownloadFromWeb);
-    std::string text = "unchanged";
-    EXPECT_FALSE(ReadSetting("NumStepsPerFile", text));
-    EXPECT_EQ(text, "unchanged");
+    EXPECT_FALSE(g_Settings->DownloadFromWeb);
+    EXPECT_EQ(g_Settings->Directory, expandedPublic);
+    ::SetEnvironmentVariableW(L"ZELMORA_TEST_USER", nullptr);
 }
 
 TEST_F(RegistrySettings, TextsReadByTheirRules)

@@ -1,16 +1,16 @@
 // JSON text helpers.
 #include "tools/zlm/json_text.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
+
+#include "files/decimal_chars.h"
 
 std::string JsonNumber(double value)
 {
     if (!std::isfinite(value)) return "null";
     char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
+    return std::string(buffer, WriteShortest(buffer, sizeof buffer, value));
 }
 
 std::string JsonQuoted(const std::string& text)

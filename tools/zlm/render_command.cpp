@@ -1,5 +1,5 @@
 // zlm render FILE [--steps N] [--size WxH] [-o OUT.png] [--status TEXT]
-//                  [--frames N [--every K]]:
+//                  [--frames N [--every K]] [--scale S]:
 // loads a system as the saver takes it up, runs N engine steps (each with
 // the reference-frame update), draws one frame headless exactly as the saver
 // draws it and writes it as a PNG. Where it draws and which fonts it uses
@@ -11,11 +11,16 @@
 // loops for ever: the first is drawn after the N steps, and each next one K
 // of the saver's 15 ms ticks later (AnimationSpeed steps a tick), shown for
 // K x 15 ms, so the animation plays at the saver's own pace.
+//
+// With --scale, the frame is drawn as a monitor of that scale (0.5 to 8:
+// 1.5 at 150 %, 2 at 200 %) shows it: lines, points and the status text are
+// that many times wider and taller; --size still counts physical pixels.
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/simulation_engine.h"
@@ -24,6 +29,7 @@
 #include "platform/image/apng_writer.h"
 #include "platform/image/png_writer.h"
 #include "render/scene_renderer.h"
+#include "saver/display_scale.h"
 #include "tools/zlm/commands.h"
 #include "tools/zlm/named_files.h"
 #include "tools/zlm/render_surface.h"
@@ -87,6 +93,7 @@ int RunRender(const CArguments& args)
     std::string input, output, status;
     long long steps = 0, frames = 0, every = 1;
     int width = DefaultWidth, height = DefaultHeight;
+    double scale = 1.0;
     bool options = true;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -107,6 +114,10 @@ int RunRender(const CArguments& args)
         } else if (options && arg == "--size") {
             if (!hasValue || !ParseSize(args[++i], width, height))
                 return UsageError("render", "--size needs WIDTHxHEIGHT, each 1 to " + std::to_string(MaxFrameSide));
+        } else if (options && arg == "--scale") {
+            const std::optional<double> parsed = hasValue ? ParseDisplayScale(args[++i]) : std::nullopt;
+            if (!parsed) return UsageError("render", "--scale needs a number from 0.5 to 8");
+            scale = *parsed;
         } else if (options && arg == "-o") {
             if (!hasValue || args[i + 1].empty()) return UsageError("render", "-o needs a file name");
             output = args[++i];
@@ -138,6 +149,7 @@ int RunRender(const CArguments& args)
     CSceneRenderer renderer(document, engine);
     renderer.Environment.SetGlyphRasteriser(MakeRenderGlyphRasteriser());
     renderer.SetViewportRect({0, 0, width, height});
+    renderer.SetPixelScale(scale);
     if (!ReadNamedSystemFile(serializer, input, error)) {
         std::cerr << "zlm render: " << error << '\n';
         return ExitFailure;

@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <iostream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -54,7 +55,7 @@ constexpr auto RetryEvery = std::chrono::milliseconds(100);
 constexpr auto RetryFor = std::chrono::seconds(5);
 constexpr auto RetryLaterEvery = std::chrono::seconds(1);
 
-void Tell(const std::string& message) { std::fprintf(stderr, "zlm view: %s\n", message.c_str()); }
+void Tell(const std::string& message) { std::cerr << "zlm view: " << message << std::endl; }
 
 // A stream buffer that keeps the first Limit bytes written to it and drops
 // the rest: the window shows only what fits, however many lines a file has.
