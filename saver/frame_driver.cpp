@@ -27,15 +27,18 @@ std::int32_t TruncatedSteps(std::int32_t frames, double speed)
 
 }  // namespace
 
-void TakeUpNextSystem()
+bool TakeUpNextSystem()
 {
-    if (!g_Document || !g_Settings) return;
+    if (!g_Document || !g_Settings) return true;
     CSaverDocument& doc = *g_Document;
-    LoadNextSystem();
+    // While the next system's archive file is on its way the running system
+    // goes on, its ticks not counted, and each tick looks whether it has come.
+    if (TryLoadNextSystem() == ELoadState::Downloading) return false;
     doc.Renderer.TakeUpSystem();
     doc.SimulationSettings.MaxSimulationSteps =
         TruncatedSteps(g_Settings->NumStepsPerFile, doc.SimulationSettings.AnimationSpeed);
     doc.Engine.TakeUpSystem();
+    return true;
 }
 
 namespace {
@@ -104,7 +107,7 @@ void AdvanceTick()
     if (!g_Document || !g_Settings) return;
     for (std::size_t k = 0; k < MonitorSystemCount(); ++k) {
         WithMonitorSystem(k, [] {
-            if (g_Document->Engine.StepCount == 0) TakeUpNextSystem();
+            if (g_PendingDownload || g_Document->Engine.StepCount == 0) TakeUpNextSystem();
             RunEngineIterations();
         });
     }
@@ -174,6 +177,7 @@ void CountFrame()
     const std::size_t systems = MonitorSystemCount();
     for (std::size_t k = 0; k < systems; ++k) {
         WithMonitorSystem(k, [systems] {
+            if (g_PendingDownload) return;
             CSaverDocument& doc = *g_Document;
             FramesShown = FramesShown + 1;
             if (FramesShown >= g_Settings->NumStepsPerFile) {

@@ -67,7 +67,8 @@ void DrawFrame(const SViewportRect& viewport, double scale = 1.0);
 // renderer's viewport as it stands.
 void DrawViewports(const SViewportLayout& layout);
 // Counts a tick toward NumStepsPerFile (FramesShown); at the limit the next
-// tick takes up the next system.
+// tick takes up the next system. While the next system's archive file is on
+// its way (the running system goes on meanwhile), no tick counts.
 void CountFrame();
 
 // The saver window's viewports: made from its client rectangle and its
@@ -75,8 +76,10 @@ void CountFrame();
 // empty before creation and after destruction.
 extern SViewportLayout ViewportLayout;
 
-// Takes up the next system as a tick does when none runs: LoadNextSystem,
+// Takes up the next system as a tick does when none runs: TryLoadNextSystem,
 // then the renderer and the engine start it (MaxSimulationSteps from
-// NumStepsPerFile, StepCount and CollisionCount 0). `zlm view` calls it to
-// restart a system while paused.
-void TakeUpNextSystem();
+// NumStepsPerFile, StepCount and CollisionCount 0). While an archive file
+// is on its way it returns false and the ticks go on with the running system,
+// asking again on each tick until the file has come or failed. `zlm view`
+// calls it to restart a system while paused.
+bool TakeUpNextSystem();

@@ -1,6 +1,7 @@
 // The further monitors' own systems.
 #include "saver/monitor_systems.h"
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -13,6 +14,7 @@ struct SMonitorSystem {
     std::string Status;
     std::int32_t Index = 1;
     std::int32_t Frames = 0;
+    std::unique_ptr<SPendingDownload> Download;  // its next archive file on its way
 };
 
 // Systems 1, 2, ...: element k - 1 is system k.
@@ -57,4 +59,5 @@ void monitor_systems_detail::Swap(std::size_t k)
     std::swap(StatusText, system.Status);
     std::swap(SystemIndex, system.Index);
     std::swap(FramesShown, system.Frames);
+    std::swap(g_PendingDownload, system.Download);
 }

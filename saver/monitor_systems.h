@@ -24,8 +24,8 @@ void SetMonitorSystemCount(std::size_t count);
 std::size_t MonitorSystemCount();  // at least 1
 
 // Runs f with system k in the place of the saver's own: g_Document,
-// StatusText, SystemIndex and FramesShown are system k's meanwhile. k 0 is
-// the saver's own.
+// StatusText, SystemIndex, FramesShown and g_PendingDownload are system k's
+// meanwhile. k 0 is the saver's own.
 template <typename F>
 void WithMonitorSystem(std::size_t k, F&& f);
 

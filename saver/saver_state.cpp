@@ -2,6 +2,7 @@
 #include "saver/saver_state.h"
 
 #include "saver/saver_settings.h"
+#include "saver/system_source.h"
 
 CSaverDocument* g_Document = nullptr;
 std::string StatusText;
@@ -17,6 +18,7 @@ void CreateGlobals()
 
 void ReleaseGlobals()
 {
+    AbandonArchiveDownload(std::chrono::milliseconds(500));
     delete g_Document;
     g_Document = nullptr;
     delete g_Settings;

@@ -31,6 +31,6 @@ extern std::string CacheFolderPath;  // the archive's cache folder once known; "
 // Creates the document and the settings with their defaults (process start).
 void CreateGlobals();
 
-// Destroys the document and the settings and empties StatusText and
-// CacheFolderPath.
+// Abandons an archive download on its way, destroys the document and the
+// settings and empties StatusText and CacheFolderPath.
 void ReleaseGlobals();

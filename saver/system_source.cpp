@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <memory>
 #include <numeric>
 #include <random>
 #include <sstream>
@@ -11,6 +12,7 @@
 
 #include "files/line_source.h"
 #include "files/system_serializer.h"
+#include "saver/archive_download.h"
 #include "model/system_document.h"
 #include "saver/saver_settings.h"
 #include "saver/saver_state.h"
@@ -32,30 +34,6 @@ namespace {
 constexpr std::int64_t SecondsPerDay = 86400;
 constexpr std::int64_t MappingStepSeconds = 63072000;  // 730 days
 constexpr int MaxMappingSteps = 50;
-
-// True when a Content-Type names a web page: a network's sign-in page (a
-// hotel's, an airport's) answers every request with one, status 200.
-bool IsWebPageType(const std::string& contentType)
-{
-    std::string type;
-    for (const char c : contentType) {
-        if (c == ';') break;
-        if (c == ' ' || c == '\t') continue;
-        type += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    }
-    return type == "text/html" || type == "application/xhtml+xml";
-}
-
-// True when a downloaded body holds a system: not declared as a web page,
-// and with at least one planet that the reader finds in it.
-bool IsSystemDownload(const SHttpResponse& response)
-{
-    if (IsWebPageType(response.ContentType)) return false;
-    CSystemDocument received;
-    CStringLineSource source(response.Body);
-    CSystemSerializer(received).ReadSystem(source);
-    return !received.Planets.IsEmpty();
-}
 
 // Reads a local system file into the document. A file that cannot be opened
 // leaves the document as it is; a read that fails part of the way leaves
@@ -145,8 +123,43 @@ void LoadFromFolder()
     RememberShown(FileNameOf(path));
 }
 
-void LoadFromArchive()
+// A download that has ended, taken up on the drawing thread: read into the
+// document and cached, or reported as not fetched.
+void TakeUpDownload()
 {
+    const std::unique_ptr<SPendingDownload> pending = std::move(g_PendingDownload);
+    const CArchiveDownload::SResult result = pending->Download.Take();
+    // Anything else than a system (a sign-in page, a broken transfer) is a
+    // failed download: neither shown nor cached, so the day is asked for
+    // again. The running system stays.
+    if (!result.IsSystem) {
+        StatusText = NoConnectionStatus;
+        return;
+    }
+    // Any failure from here on (memory running out while reading or writing)
+    // ends as a failed download: the saver goes on with what the document holds.
+    try {
+        CStringLineSource source(result.Response.Body);
+        g_Document->Serializer.ReadSystem(source);
+
+        // The cache keeps the writer's rendering of what was read, under its
+        // final name only once complete.
+        std::ostringstream text;
+        g_Document->Serializer.WriteSystem(text);
+        if (!text || !WriteFileAtomically(pending->Path, text.str())) StatusText = NoConnectionStatus;
+        RememberShown(pending->Name);
+    } catch (const std::exception&) {
+        StatusText = NoConnectionStatus;
+    }
+}
+
+ELoadState LoadFromArchive()
+{
+    if (g_PendingDownload) {
+        if (!g_PendingDownload->Download.HasEnded()) return ELoadState::Downloading;
+        TakeUpDownload();
+        return ELoadState::Done;
+    }
     std::int32_t daysBack = SystemIndex;
     if (Shuffled()) {
         const std::int32_t days = ArchiveCycleLength();
@@ -162,52 +175,47 @@ void LoadFromArchive()
     if (name.empty()) {
         // A clock before the archive's days: there is no file to ask for.
         StatusText = NoConnectionStatus;
-        return;
+        return ELoadState::Done;
     }
     const std::string path = GetCacheFolder() + name;
     if (FileExists(path)) {
         ReadLocalSystem(path);
         RememberShown(name);
-        return;
+        return ELoadState::Done;
     }
-
-    // The body is taken whole before the document is touched: a failed or
-    // refused download leaves the running system alone and caches nothing.
-    const SHttpResponse response = HttpGet(ArchiveFileUrl(g_Settings->ArchiveServer, name), g_ArchiveHttpOptions);
-    if (response.Result != EHttpResult::Ok) {
-        StatusText = NoConnectionStatus;
-        return;
-    }
-    // Any failure from here on (memory running out while reading or writing)
-    // ends as a failed download: the saver goes on with what the document holds.
-    try {
-        // Anything else than a system (a sign-in page) is a failed download:
-        // neither shown nor cached, so the day is asked for again.
-        if (!IsSystemDownload(response)) {
-            StatusText = NoConnectionStatus;
-            return;
-        }
-        CStringLineSource source(response.Body);
-        g_Document->Serializer.ReadSystem(source);
-
-        // The cache keeps the writer's rendering of what was read, under its
-        // final name only once complete.
-        std::ostringstream text;
-        g_Document->Serializer.WriteSystem(text);
-        if (!text || !WriteFileAtomically(path, text.str())) StatusText = NoConnectionStatus;
-        RememberShown(name);
-    } catch (const std::exception&) {
-        StatusText = NoConnectionStatus;
-    }
+    // The body is taken whole, off this thread, before the document is
+    // touched: a failed or refused download leaves the running system alone
+    // and caches nothing.
+    g_PendingDownload = std::make_unique<SPendingDownload>();
+    g_PendingDownload->Name = name;
+    g_PendingDownload->Path = path;
+    g_PendingDownload->Download.Start(ArchiveFileUrl(g_Settings->ArchiveServer, name), g_ArchiveHttpOptions);
+    return ELoadState::Downloading;
 }
 
 }  // namespace
 
+std::unique_ptr<SPendingDownload> g_PendingDownload;
+
+ELoadState TryLoadNextSystem()
+{
+    if (!g_Document || !g_Settings) return ELoadState::Done;
+    if (g_Settings->DownloadFromWeb || g_PendingDownload) return LoadFromArchive();
+    LoadFromFolder();
+    return ELoadState::Done;
+}
+
 void LoadNextSystem()
 {
-    if (!g_Document || !g_Settings) return;
-    if (g_Settings->DownloadFromWeb) LoadFromArchive();
-    else LoadFromFolder();
+    // The download's own time limits end the wait.
+    while (TryLoadNextSystem() == ELoadState::Downloading)
+        g_PendingDownload->Download.WaitForEnd(std::chrono::milliseconds(100));
+}
+
+void AbandonArchiveDownload(std::chrono::milliseconds wait)
+{
+    if (g_PendingDownload) g_PendingDownload->Download.Abandon(wait);
+    g_PendingDownload.reset();
 }
 
 std::int32_t PlayOrderLength()

@@ -7,9 +7,12 @@
 // when it cannot, the document keeps what it holds.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "saver/archive_download.h"
 #include "saver/services/http_client.h"
 
 // Status texts.
@@ -23,14 +26,38 @@ inline constexpr const char* FirstArchiveFile = "09-17-2005.zlm";
 inline constexpr const char* ArchiveAgentName = "ZLM Internet Session";
 
 // How archive downloads are made. The agent name is fixed; the timeouts and
-// the body cap keep a dead or hostile server from freezing the saver (a sane
-// system file is a few kilobytes), and the host adds a ShouldAbort check so
-// that it stays responsive during a download.
+// the body cap keep a dead or hostile server from holding a download for
+// long (a sane system file is a few kilobytes). ShouldAbort is the
+// download's own (saver/archive_download.h).
 extern SHttpOptions g_ArchiveHttpOptions;
 
-// Takes up the next system: the folder's file at SystemIndex or the archive
-// file of the day SystemIndex days back.
+enum class ELoadState {
+    Done,         // the next system is taken up, or could not be (StatusText says)
+    Downloading,  // its archive file is on its way: ask again on a later tick
+};
+
+// Takes up the next system without waiting: the folder's file at
+// SystemIndex, or the archive file of the day SystemIndex days back, read
+// from the cache at once. An archive file that is not cached is downloaded
+// on a thread of its own (StatusText names it meanwhile) and the call says
+// Downloading; each later call looks whether it has come, and once it has
+// (or has failed), it is read into the document and cached, or StatusText
+// says "No Internet Connection", and the call says Done. The document is
+// read into only on the calling thread.
+ELoadState TryLoadNextSystem();
+
+// TryLoadNextSystem until Done, waiting for a download (tools, tests).
 void LoadNextSystem();
+
+// A download on its way is abandoned (the saver ends), after waiting up to
+// the time for its thread to stop: asked to, it ends within a tenth of a
+// second or so, and the wait keeps the process from ending under it.
+void AbandonArchiveDownload(std::chrono::milliseconds wait);
+
+// The running system's next archive file while it downloads, null when none
+// is on its way. Each running system has its own: the monitors' own systems
+// keep theirs beside their documents (saver/monitor_systems.h).
+extern std::unique_ptr<SPendingDownload> g_PendingDownload;
 
 // Starts this run's order of systems (the Order setting): "shuffle" makes a
 // new order of the items, each once; "continue" sets SystemIndex to the

@@ -1,4 +1,5 @@
-// HTTP GET with libcurl's easy interface.
+// HTTP GET with libcurl, one easy handle driven through a multi handle so that
+// ShouldAbort is asked ten times a second.
 #include "saver/services/http_client.h"
 
 #include <curl/curl.h>
@@ -8,12 +9,13 @@
 
 namespace {
 
+// How often a transfer looks at ShouldAbort, whatever the network does.
+constexpr int AbortCheckMilliseconds = 100;
+
 struct STransfer {
     std::string Body;
     std::size_t MaxBodyBytes = 0;
     bool TooLarge = false;
-    const std::function<bool()>* ShouldAbort = nullptr;
-    bool Aborted = false;
 };
 
 std::size_t WriteBody(char* data, std::size_t size, std::size_t count, void* user)
@@ -28,14 +30,41 @@ std::size_t WriteBody(char* data, std::size_t size, std::size_t count, void* use
     return bytes;
 }
 
-int Progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+// Runs the transfer through a multi handle, waking at least every
+// AbortCheckMilliseconds to ask ShouldAbort. Returns the transfer's result;
+// aborted says whether ShouldAbort ended it.
+CURLcode Perform(CURL* curl, const std::function<bool()>& shouldAbort, bool& aborted)
 {
-    auto* transfer = static_cast<STransfer*>(user);
-    if (transfer->ShouldAbort && *transfer->ShouldAbort && (*transfer->ShouldAbort)()) {
-        transfer->Aborted = true;
-        return 1;
+    aborted = false;
+    CURLM* multi = curl_multi_init();
+    if (!multi) return CURLE_OUT_OF_MEMORY;
+    CURLcode code = CURLE_OK;
+    if (curl_multi_add_handle(multi, curl) != CURLM_OK) {
+        curl_multi_cleanup(multi);
+        return CURLE_OUT_OF_MEMORY;
     }
-    return 0;
+    for (;;) {
+        int running = 0;
+        if (curl_multi_perform(multi, &running) != CURLM_OK) {
+            code = CURLE_RECV_ERROR;
+            break;
+        }
+        if (running == 0) {
+            int left = 0;
+            while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+                if (message->msg == CURLMSG_DONE) code = message->data.result;
+            }
+            break;
+        }
+        if (shouldAbort && shouldAbort()) {
+            aborted = true;
+            break;
+        }
+        curl_multi_poll(multi, nullptr, 0, AbortCheckMilliseconds, nullptr);
+    }
+    curl_multi_remove_handle(multi, curl);
+    curl_multi_cleanup(multi);
+    return code;
 }
 
 bool HasHttpScheme(const std::string& url)
@@ -74,7 +103,6 @@ SHttpResponse HttpGet(const std::string& url, const SHttpOptions& options)
 
     STransfer transfer;
     transfer.MaxBodyBytes = options.MaxBodyBytes;
-    transfer.ShouldAbort = &options.ShouldAbort;
     char errorText[CURL_ERROR_SIZE] = "";
 
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
@@ -91,19 +119,17 @@ SHttpResponse HttpGet(const std::string& url, const SHttpOptions& options)
     curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.MaxBodyBytes));
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, Progress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
 
-    const CURLcode code = curl_easy_perform(curl);
+    bool aborted = false;
+    const CURLcode code = Perform(curl, options.ShouldAbort, aborted);
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.Status);
     const char* contentType = nullptr;
     if (curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &contentType) == CURLE_OK && contentType)
         response.ContentType = contentType;
     curl_easy_cleanup(curl);
 
-    if (transfer.Aborted) {
+    if (aborted) {
         response.Result = EHttpResult::Aborted;
         response.Error = "abandoned";
     } else if (transfer.TooLarge || code == CURLE_FILESIZE_EXCEEDED) {

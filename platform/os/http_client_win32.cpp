@@ -3,10 +3,14 @@
 // The system's pre-configured proxy settings apply. The transfer runs on a
 // worker thread while the caller watches the clock: WinINet's own timeouts
 // are set too, but not every WinINet honours them while it waits for the
-// response headers (Wine's does not), so the caller closes the handles,
-// (and leaves the worker behind where that does not end its blocking call)
-// when no byte has come for the stall time, when the whole transfer is over
-// its time or when ShouldAbort says so. A body shorter than its Content-Length is a broken transfer.
+// response headers (Wine's does not), so the caller gives up on its own when
+// no byte has come for the stall time, when the whole transfer is over its
+// time or when ShouldAbort says so. It then leaves the worker behind: a
+// WinINet handle is never closed while another thread is inside a call on
+// it, so the worker alone closes its handles, once its call has returned
+// (it reads no further). At most MaxWaitingTransfers workers are left
+// waiting on their servers at once; beyond that a request fails at once.
+// A body shorter than its Content-Length is a broken transfer.
 //
 // Every WinINet call is a wide (W) one: the URL and the agent name are UTF-8
 // here and UTF-16 there, never the ANSI code page's reading of the bytes.
@@ -20,6 +24,7 @@
 #include <windows.h>
 #include <wininet.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -84,24 +89,20 @@ std::string LastErrorText(const char* what) { return std::string(what) + " (erro
 
 using Clock = std::chrono::steady_clock;
 
-// What the worker and the caller share. The worker owns the transfer; the
-// caller may close the session to end it.
+constexpr int MaxWaitingTransfers = 4;
+std::atomic<int> g_Workers{0};  // worker threads alive, waiting on a server or finishing
+
+// What the worker and the caller share. The worker owns the transfer and
+// its handles; the caller only watches, and may give up on it.
 struct STransfer {
     std::mutex Mutex;
     std::condition_variable Changed;
     bool Done = false;
     Clock::time_point LastProgress = Clock::now();
     bool Responded = false;  // the response headers have come
+    std::atomic<bool> Abandoned{false};  // the caller has given up: read no further
     HINTERNET Session = nullptr;
-    bool SessionClosed = false;
     SHttpResponse Response;
-
-    void CloseSession()
-    {
-        std::lock_guard<std::mutex> lock(Mutex);
-        if (Session && !SessionClosed) ::InternetCloseHandle(Session);
-        SessionClosed = true;
-    }
 };
 
 void Progress(STransfer& t)
@@ -157,6 +158,10 @@ SHttpResponse Transfer(STransfer& t, const std::wstring& url, const SHttpOptions
             return response;
         }
         if (n == 0) break;
+        if (t.Abandoned) {
+            response.Error = "abandoned";
+            return response;
+        }
         Progress(t);
         if (body.size() + n > options.MaxBodyBytes) {
             response.Result = EHttpResult::TooLarge;
@@ -185,6 +190,10 @@ SHttpResponse HttpGet(const std::string& utf8Url, const SHttpOptions& options)
         response.Error = "not an http or https URL";
         return response;
     }
+    if (g_Workers.load() >= MaxWaitingTransfers) {
+        response.Error = "earlier transfers still wait on their servers";
+        return response;
+    }
     auto transfer = std::make_shared<STransfer>();
     const std::wstring agent = WideFromUtf8(options.UserAgent);
     transfer->Session = ::InternetOpenW(agent.empty() ? nullptr : agent.c_str(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr,
@@ -199,12 +208,18 @@ SHttpResponse HttpGet(const std::string& utf8Url, const SHttpOptions& options)
     SetTimeout(transfer->Session, INTERNET_OPTION_RECEIVE_TIMEOUT, stallMilliseconds);
     SetTimeout(transfer->Session, INTERNET_OPTION_DATA_RECEIVE_TIMEOUT, stallMilliseconds);
 
+    ++g_Workers;
     std::thread worker([transfer, url, options] {
         SHttpResponse result = Transfer(*transfer, url, options);
-        std::lock_guard<std::mutex> lock(transfer->Mutex);
-        transfer->Response = std::move(result);
-        transfer->Done = true;
-        transfer->Changed.notify_all();
+        // Every call on the session has returned: this thread closes it.
+        ::InternetCloseHandle(transfer->Session);
+        {
+            std::lock_guard<std::mutex> lock(transfer->Mutex);
+            transfer->Response = std::move(result);
+            transfer->Done = true;
+            transfer->Changed.notify_all();
+        }
+        --g_Workers;
     });
 
     // Until the worker is done, or a limit ends the transfer.
@@ -239,16 +254,14 @@ SHttpResponse HttpGet(const std::string& utf8Url, const SHttpOptions& options)
         }
     }
     if (ended != EHttpResult::Ok) {
-        // Closing the session ends the worker's blocking call where WinINet
-        // allows it; where it does not (Wine), the worker is left to finish
-        // when the connection ends, holding only its own copy of the state.
-        transfer->CloseSession();
+        // The worker finishes when its call returns (WinINet's timeouts, the
+        // server closing), holding only its own copy of the state.
+        transfer->Abandoned = true;
         worker.detach();
         response.Result = ended;
         response.Error = ended == EHttpResult::Aborted ? "abandoned" : "timed out";
         return response;
     }
     worker.join();
-    transfer->CloseSession();
     return std::move(transfer->Response);
 }

@@ -26,8 +26,8 @@ public:
     void DestroySurface(void* surface);
 
     // Binds the context and the surface to the calling thread; the first
-    // time with no wait for a frame on swaps (the timer paces the frames, and
-    // a hidden surface must not stop the others).
+    // time with no wait for a frame on swaps (the host paces each surface by
+    // its frame callbacks, and a hidden surface must not stop the others).
     bool MakeCurrent(void* surface);
     void ReleaseCurrent();
     bool SwapBuffers(void* surface);

@@ -12,7 +12,6 @@
 #include "platform/posix/ending_signals.h"
 #include "platform/wayland/wayland_host_internal.h"
 #include "saver/saver_state.h"
-#include "saver/system_source.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -73,7 +72,7 @@ bool CWaylandHost::TakeLock()
 {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     const char* name = std::getenv("WAYLAND_DISPLAY");
-    if (!runtime || !*runtime) return true;
+    if (!runtime || !*runtime || m_handedConnection) return true;
     std::string display = name && *name ? name : "wayland-0";
     std::replace(display.begin(), display.end(), '/', '_');
     const std::string path = std::string(runtime) + (m_wallpaper ? "/zelmora-wallpaper-" : "/zelmora-saver-") + display + ".lock";
@@ -128,18 +127,6 @@ bool CWaylandHost::WaitForConfigures()
             return false;
         }
     }
-}
-
-// Asked during long work inside a tick (a download): true when the saver
-// should end now.
-bool CWaylandHost::ShouldEnd()
-{
-    if (EndingSignalArrived()) m_quit = true;
-    if (!m_quit && !Dispatch(0)) {
-        m_lost = true;
-        m_quit = true;
-    }
-    return m_quit;
 }
 
 // Which surfaces can be seen, for FramePacing: those the compositor wants a
@@ -245,6 +232,8 @@ int CWaylandHost::Run(bool& connected)
         m_activationToken = token;
         unsetenv("XDG_ACTIVATION_TOKEN");
     }
+    // libwayland takes WAYLAND_SOCKET out of the environment as it connects.
+    m_handedConnection = std::getenv("WAYLAND_SOCKET") != nullptr;
     connected = Connect();
     if (!connected) {
         const char* name = std::getenv("WAYLAND_DISPLAY");
@@ -285,17 +274,14 @@ int CWaylandHost::Run(bool& connected)
         return 1;
     }
 
-    g_ArchiveHttpOptions.ShouldAbort = [this] { return ShouldEnd(); };
     ScreenSaverProc(m_window, ESaverMessage::Create);
     if (!m_gl) {
         std::fprintf(stderr, "zelmora: no OpenGL context: %s\n", m_glError.c_str());
         ScreenSaverProc(m_window, ESaverMessage::Destroy);
-        g_ArchiveHttpOptions.ShouldAbort = nullptr;
         return 1;
     }
     Loop();
     ScreenSaverProc(m_window, ESaverMessage::Destroy);
-    g_ArchiveHttpOptions.ShouldAbort = nullptr;
     if (m_lost) {
         std::fputs("zelmora: the connection to the Wayland compositor is gone\n", stderr);
         return 1;

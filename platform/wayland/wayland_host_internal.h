@@ -175,7 +175,6 @@ private:
     void PointerAt(wl_fixed_t x, wl_fixed_t y, EWaylandInput kind);
     bool WaitForConfigures();
     bool Dispatch(int timeoutMilliseconds);
-    bool ShouldEnd();
     std::chrono::steady_clock::time_point FollowFrames(std::chrono::steady_clock::time_point now);
     void FollowPower(std::chrono::steady_clock::time_point now);
     bool Tick();
@@ -190,6 +189,9 @@ private:
     bool m_lost = false;  // the connection to the compositor broke
     int m_lockFd = -1;
     std::string m_activationToken;  // XDG_ACTIVATION_TOKEN, taken from the environment
+    // The connection was handed over (WAYLAND_SOCKET: a locker running us
+    // on its own nested display): private to us, so no lock is needed.
+    bool m_handedConnection = false;
 
     wl_display* m_display = nullptr;
     wl_registry* m_registry = nullptr;

@@ -13,12 +13,14 @@
 #include "platform/win32/wgl_context_win32.h"
 #include "platform/win32/drawing_problem_win32.h"
 #include "platform/win32/monitors_win32.h"
+#include "platform/win32/power_notifications_win32.h"
 #include "platform/win32/periodic_check_win32.h"
 #include "saver/display_scale.h"
 #include "saver/frame_driver.h"
-#include "saver/system_source.h"
 
 namespace {
+
+long long g_FramesDrawn = 0;  // buffer swaps so far
 
 // The scale of a monitor or window from its dots per inch, through the
 // override of ZELMORA_SCALE; nonsense is said once on standard error.
@@ -93,7 +95,11 @@ public:
 
     void SetTimer(int milliseconds) override { ::SetTimer(m_window, 1, static_cast<UINT>(milliseconds), nullptr); }
     void KillTimer() override { ::KillTimer(m_window, 1); }
-    void SwapBuffers() override { ::SwapBuffers(m_dc); }
+    void SwapBuffers() override
+    {
+        ::SwapBuffers(m_dc);
+        ++g_FramesDrawn;
+    }
 
     bool HasContext() const { return m_context.IsCurrent(); }
     const std::string& ContextError() const { return m_error; }
@@ -119,6 +125,7 @@ struct SHostState {
     std::vector<SViewportRect> Layout;  // full screen: the virtual screen, then the monitors, as last followed
     CPeriodicCheck LayoutCheck{LayoutCheckMilliseconds};
     std::unique_ptr<CWin32SaverWindow> SaverWindow;
+    CPowerNotifications Power;  // the display state and the power source
 };
 SHostState g_Host;
 
@@ -193,30 +200,6 @@ bool EndsSaver(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     return g_Host.Input.Ends(message, wParam, ScreenPoint(window, lParam));
 }
 
-// Asked about ten times a second while an archive download runs inside a
-// tick. Nothing is dispatched here: the keyboard and mouse messages waiting
-// for the saver window are taken from the queue (PM_QS_INPUT: no sent
-// message is delivered meanwhile) and judged as the window would judge them;
-// one that ends the saver ends the download too. A preview's download ends
-// when the window it draws into has gone.
-bool DownloadShouldStop()
-{
-    if (g_Host.Closing) return true;
-    if (g_Host.Preview) return PreviewParentGone();
-    HWND window = g_Host.Window;
-    if (!window) return false;
-    MSG msg{};
-    for (const auto& [first, last] : {std::pair<UINT, UINT>{WM_KEYFIRST, WM_KEYLAST}, {WM_MOUSEFIRST, WM_MOUSELAST}}) {
-        while (::PeekMessageW(&msg, window, first, last, PM_REMOVE | PM_QS_INPUT)) {
-            if (EndsSaver(window, msg.message, msg.wParam, msg.lParam)) {
-                Close(window);
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
 // The class's window procedure: the part of the host that wraps the saver's.
 LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -234,7 +217,14 @@ LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         g_Host.Closing = true;
         break;
     case WM_DESTROY:
+        g_Host.Power.Unregister();
         ::PostQuitMessage(0);
+        break;
+    case WM_POWERBROADCAST:
+        // The display off, on or dimmed; mains or battery.
+        if (wParam == PBT_POWERSETTINGCHANGE && lParam &&
+            FollowPowerSetting(*reinterpret_cast<const POWERBROADCAST_SETTING*>(lParam)) && g_Host.SaverWindow)
+            ScreenSaverProc(*g_Host.SaverWindow, ESaverMessage::ViewChange);
         break;
     case WM_TIMER:
         if (g_Host.Closing) return 0;
@@ -295,6 +285,8 @@ void MatchDpiAwarenessOf(HWND parent)
 
 }  // namespace
 
+long long SaverFramesDrawn() { return g_FramesDrawn; }
+
 LRESULT WINAPI ScreenSaverProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
@@ -350,9 +342,6 @@ int RunScreenSaver(HINSTANCE instance, const SScreenSaverCommandLine& commandLin
             g_Host.ParentProcess = ::OpenProcess(SYNCHRONIZE, FALSE, parentProcess);
         MatchDpiAwarenessOf(parent);
         if (!RegisterSaverClass(instance)) return 1;
-        // A download never holds the preview for long.
-        g_ArchiveHttpOptions.TotalTimeoutMilliseconds =
-            std::min(g_ArchiveHttpOptions.TotalTimeoutMilliseconds, PreviewDownloadMilliseconds);
         RECT r{};
         ::GetClientRect(parent, &r);
         window = ::CreateWindowExW(0, SaverWindowClass, PreviewTitle, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS |
@@ -385,14 +374,12 @@ int RunScreenSaver(HINSTANCE instance, const SScreenSaverCommandLine& commandLin
         ::InvalidateRect(window, nullptr, TRUE);
     }
 
-    // Downloads inside a tick stop at once on the input that ends the saver.
-    g_ArchiveHttpOptions.ShouldAbort = DownloadShouldStop;
+    g_Host.Power.Register(window);
     MSG msg{};
     while (::GetMessageW(&msg, nullptr, 0, 0) > 0) {
         ::TranslateMessage(&msg);
         ::DispatchMessageW(&msg);
     }
-    g_ArchiveHttpOptions.ShouldAbort = nullptr;
     g_Host.SaverWindow.reset();
     if (g_Host.ParentProcess) ::CloseHandle(g_Host.ParentProcess);
     return drawing ? 0 : 1;

@@ -15,13 +15,14 @@ inline constexpr const wchar_t* SaverWindowClass = L"WindowsScreenSaverClass";
 inline constexpr const wchar_t* FullScreenTitle = L"Screen Saver";
 inline constexpr const wchar_t* PreviewTitle = L"Preview";
 inline constexpr int SaverIconId = 100;
-// A download in the preview gives up after this long: the Screen Saver
-// Settings page starts and ends previews as the user moves through it.
-inline constexpr long PreviewDownloadMilliseconds = 4000;
 
 // Runs the saver full screen or as a preview (commandLine's mode) until its
 // window goes; returns the process's exit status.
 int RunScreenSaver(HINSTANCE instance, const SScreenSaverCommandLine& commandLine);
+
+// The frames the saver has drawn (buffer swaps) so far in this process, for
+// measurements and tests on the saver's thread.
+long long SaverFramesDrawn();
 
 // The saver window procedure: WM_CREATE, WM_TIMER, WM_SIZE and WM_DESTROY go
 // to the frame driver, everything else to DefScreenSaverProc.

@@ -51,7 +51,11 @@ int main(int argc, char** argv)
         g_SettingsOverrides = commandLine.Overrides;
         const char* hostVariable = std::getenv("ZELMORA_HOST");
         int status = 0;
-        if (ChooseHost(commandLine, hostVariable, std::getenv("WAYLAND_DISPLAY")) == EHostKind::Wayland) {
+        // A connection handed over (WAYLAND_SOCKET, as a locker running us on
+        // a display of its own gives it) names a Wayland display too.
+        const char* waylandDisplay = std::getenv("WAYLAND_DISPLAY");
+        if (!waylandDisplay || !*waylandDisplay) waylandDisplay = std::getenv("WAYLAND_SOCKET");
+        if (ChooseHost(commandLine, hostVariable, waylandDisplay) == EHostKind::Wayland) {
             bool connected = false;
             status = RunWaylandSaverHost(commandLine, connected);
             // A Wayland display that is named but not there: X11, unless asked for.

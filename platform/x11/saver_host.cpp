@@ -17,7 +17,6 @@
 #include "saver/frame_driver.h"
 #include "saver/input_ending.h"
 #include "saver/saver_state.h"
-#include "saver/system_source.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -478,8 +477,8 @@ Bool CHost::MatchEndingEvent(Display*, XEvent* event, XPointer hostPointer)
            (event->xdestroywindow.window == host->m_window.Target || event->xdestroywindow.window == host->m_watched);
 }
 
-// Asked during long work inside a tick (a download): true when the saver
-// should end now. Takes only the events that end it off the queue.
+// Asked between ticks: true when the saver should end now (a signal, the
+// parent gone, an ending event). Takes only the events that end it off the queue.
 bool CHost::ShouldEnd()
 {
     if (EndingSignalArrived()) m_quit = true;
@@ -567,9 +566,6 @@ int CHost::Run()
     if (m_commandLine.Mode == EHostMode::Wallpaper) m_parent = 0;
     if (m_handed && m_parent) prctl(PR_SET_PDEATHSIG, SIGTERM);
 
-    // Downloads inside a tick stay responsive to the ways of ending.
-    g_ArchiveHttpOptions.ShouldAbort = [this] { return ShouldEnd(); };
-
     ScreenSaverProc(m_window, ESaverMessage::Create);
     if (!m_window.Context) {
         std::fprintf(stderr, "zelmora: no OpenGL context: %s\n", m_window.ContextError.c_str());
@@ -579,7 +575,6 @@ int CHost::Run()
     m_view.Start(m_display, m_window.Target, m_window);
     Loop();
     ScreenSaverProc(m_window, ESaverMessage::Destroy);
-    g_ArchiveHttpOptions.ShouldAbort = nullptr;
     return 0;
 }
 

@@ -18,8 +18,8 @@ struct SHttpOptions {
     long TotalTimeoutMilliseconds = 60000;       // for the whole transfer
     long StallTimeoutSeconds = 15;               // no byte arriving for this long ends it
     std::size_t MaxBodyBytes = 16u << 20;        // a longer body fails the request
-    // Asked about once a second and more often while data flows; returning
-    // true abandons the transfer (a host that must stay responsive uses it).
+    // Asked at least ten times a second, on the thread that called HttpGet;
+    // returning true abandons the transfer.
     std::function<bool()> ShouldAbort;
 };
 

@@ -2,6 +2,7 @@
 // exactly the stills `zlm render --steps` draws at the same moments, reduced
 // to the animation's palette.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -21,7 +22,8 @@ const std::string Zlm = std::string(ZELMORA_BINARY_DIR) + "/tools/zlm/zlm";
 std::string TempFile(const std::string& suffix)
 {
     const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-    return testing::TempDir() + "zlm_animation_" + test->name() + "_" + suffix;
+    // The process id keeps apart the same test run at once from other build trees.
+    return testing::TempDir() + "zlm_animation_" + test->name() + "_" + std::to_string(getpid()) + "_" + suffix;
 }
 
 int RunZlm(const std::string& arguments)

@@ -84,15 +84,16 @@ constexpr double ShortIdleSeconds = 3.0;
 
 TEST_F(IdleWatch, OnX11TheSaverComesAfterTheIdleTimeGoesOnAKeyAndComesAgain)
 {
-    ASSERT_TRUE(XdoTool(m_x.Name(), {"mousemove", "100", "100"}));
+    // (The times are taken before the input, which is thus no later.)
     const auto lastInput = Clock::now();
+    ASSERT_TRUE(XdoTool(m_x.Name(), {"mousemove", "100", "100"}));
     CProcess watch(Saver({"--idle-watch", ShortIdle}), WatchEnvironment());
     ASSERT_TRUE(WaitForSaver(true, 30)) << watch.ErrorOutput();
     EXPECT_GE(SecondsSince(lastInput), ShortIdleSeconds - 0.1);
     ASSERT_TRUE(WaitForPixels(X(), FindWindowNamed(X(), "Screen Saver"), 0, 0, 320, 240, 200, 20));
 
-    ASSERT_TRUE(XdoTool(m_x.Name(), {"key", "a"}));
     const auto key = Clock::now();
+    ASSERT_TRUE(XdoTool(m_x.Name(), {"key", "a"}));
     ASSERT_TRUE(WaitForSaver(false, 10)) << watch.ErrorOutput();
     ASSERT_TRUE(WaitForSaver(true, 30)) << watch.ErrorOutput();
     EXPECT_GE(SecondsSince(key), ShortIdleSeconds - 0.1);
@@ -128,8 +129,8 @@ TEST_F(IdleWatch, AnInhibitorHeldOverTheBusKeepsTheSaverAway)
     // loses all of its own, and the idle time counts from there.
     ASSERT_TRUE(holder->UnInhibit(cookie));
     EXPECT_FALSE(WaitForSaver(true, 1.5 * ShortIdleSeconds));
-    holder.reset();
     const auto released = Clock::now();
+    holder.reset();
     EXPECT_TRUE(WaitForSaver(true, 30)) << watch.ErrorOutput();
     EXPECT_GE(SecondsSince(released), ShortIdleSeconds - 0.1);
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <stdexcept>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -132,7 +133,13 @@ TEST(MutterHost, FullScreenAsksOnceConfiguredAndEachSurfaceEntersAnOutputOfItsOw
     if (!why.empty()) GTEST_SKIP() << why;
     CTempFolder folder;
     folder.WriteFile("sun.zlm", "Planet\r\nName\t\"Sun\"\r\nRadius\t3\r\nMass\t10\r\nLightSource\t1\r\n");
-    CMutter mutter(320, 240, 2);
+    std::unique_ptr<CMutter> running;
+    try {
+        running = std::make_unique<CMutter>(320, 240, 2);
+    } catch (const std::runtime_error& error) {
+        GTEST_SKIP() << "mutter cannot run here: " << error.what();
+    }
+    CMutter& mutter = *running;
     CProcess saver({ZelmoraPath(), "/s", "--folder", folder.Path()},
                    mutter.ClientEnvironment({{"WAYLAND_DEBUG", "1"},
                                              {"XDG_ACTIVATION_TOKEN", "zelmora-test-token"},

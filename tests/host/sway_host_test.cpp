@@ -5,10 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <stdexcept>
 #include <csignal>
 #include <thread>
 
 #include "tests/host/sway_support.h"
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include "tests/saver/support/temp_folder.h"
 
 namespace {
@@ -38,7 +43,11 @@ protected:
         const std::string why = CSway::WhyNot();
         if (!why.empty()) GTEST_SKIP() << why;
         m_folder.WriteFile("sun.zlm", SunSystem);
-        m_sway = std::make_unique<CSway>(2, OutputWidth, OutputHeight);
+        try {
+            m_sway = std::make_unique<CSway>(2, OutputWidth, OutputHeight);
+        } catch (const std::runtime_error& error) {
+            GTEST_SKIP() << "sway cannot run here: " << error.what();
+        }
     }
 
     std::unique_ptr<CProcess> Saver(const std::string& mode)
@@ -48,6 +57,14 @@ protected:
             m_sway->ClientEnvironment({{"ZELMORA_SETTINGS_FILE", m_folder / "settings"},
                                        {"XDG_DATA_HOME", m_folder / "data"},
                                        {"ZELMORA_HOST", ""}}));
+    }
+    std::unique_ptr<CProcess> Saver(const std::string& mode, std::map<std::string, std::string> environment)
+    {
+        environment["ZELMORA_SETTINGS_FILE"] = m_folder / "settings";
+        environment["XDG_DATA_HOME"] = m_folder / "data";
+        environment["ZELMORA_HOST"] = "";
+        return std::make_unique<CProcess>(std::vector<std::string>{ZelmoraPath(), mode, "--folder", m_folder.Path()},
+                                          environment);
     }
     std::unique_ptr<CProcess> Terminal()
     {
@@ -154,6 +171,39 @@ TEST_F(SwayHost, WallpaperDrawsBehindTheWindowsAndKeysDoNotEndIt)
     EXPECT_TRUE(saver->IsRunning()) << saver->ErrorOutput();
     saver->Signal(SIGTERM);
     EXPECT_EQ(saver->Wait(30), 0) << saver->ErrorOutput();
+}
+
+// A locker that runs the wallpaper on its own lock screen hands it a
+// connection (WAYLAND_SOCKET) in place of a display name: that wallpaper is
+// not the desktop's, and runs beside it.
+TEST_F(SwayHost, AWallpaperHandedItsConnectionRunsBesideTheDesktopsOwn)
+{
+    auto desktop = Saver("--wallpaper");
+    SPicture picture;
+    ASSERT_TRUE(WaitForPicture(picture, [](const SPicture& p) { return ShowsSaver(p, 0, 0, OutputWidth, OutputHeight); }))
+        << desktop->ErrorOutput();
+
+    // Whether or not the locker leaves the desktop's display named.
+    for (const bool named : {true, false}) {
+        std::map<std::string, std::string> environment = m_sway->ClientEnvironment();
+        const std::string path = environment["XDG_RUNTIME_DIR"] + "/" + environment["WAYLAND_DISPLAY"];
+        const int connection = socket(AF_UNIX, SOCK_STREAM, 0);  // inherited by the child
+        ASSERT_GE(connection, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+        ASSERT_EQ(connect(connection, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << path;
+        if (!named) environment["WAYLAND_DISPLAY"] = "";
+        environment["WAYLAND_SOCKET"] = std::to_string(connection);
+        auto handed = Saver("--wallpaper", environment);
+        close(connection);
+        EXPECT_EQ(handed->Wait(3), -1) << (named ? "named: " : "not named: ") << handed->ErrorOutput();
+        handed->Signal(SIGTERM);
+        EXPECT_EQ(handed->Wait(30), 0) << handed->ErrorOutput();
+    }
+    EXPECT_TRUE(desktop->IsRunning()) << desktop->ErrorOutput();
+    desktop->Signal(SIGTERM);
+    EXPECT_EQ(desktop->Wait(30), 0) << desktop->ErrorOutput();
 }
 
 }  // namespace

@@ -6,7 +6,10 @@
 #include "platform/x11/view_watch_x11.h"
 #include "saver/frame_driver.h"
 #include "saver/saver_state.h"
+#include "saver/services/clock.h"
+#include "saver/system_source.h"
 #include "tests/host/x11_fixture.h"
+#include "tests/saver/support/archive_server.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -106,6 +109,27 @@ TEST_F(FullScreen, ACoveringWindowStopsTheFramesAndUncoveringBringsThemBack)
 
     ASSERT_TRUE(XdoTool(m_x.Name(), {"key", "a"}));
     EXPECT_EQ(saver.Wait(10), 0) << saver.ErrorOutput();
+}
+
+// The archive server holds the saver's request for good: the picture goes on
+// at the tick, a key still ends the saver, and nothing is cached.
+TEST_F(FullScreen, AStalledDownloadKeepsTheFramesComingAndAKeyStillEndsIt)
+{
+    CTempFolder served;
+    CArchiveServer server(served.Path());
+    const std::string name = ArchiveFileName(1);  // the saver asks for the same day
+    server.SetMode(name, "hang");
+    CProcess saver({ZelmoraPath(), "/s", "-fps", "--archive", server.Address()}, Environment());
+    ASSERT_TRUE(WaitFor([&] { return server.RequestCount(name) >= 1; }, 30)) << saver.ErrorOutput();
+    const int lines = RateLines(saver);
+    // A download that held the drawing would show nothing for its 15 s.
+    EXPECT_TRUE(WaitFor([&] { return RateLines(saver) >= lines + 3; }, 10)) << saver.ErrorOutput();
+
+    ASSERT_NE(FindWindowNamed(X(), "Screen Saver"), 0u);
+    ASSERT_TRUE(XdoTool(m_x.Name(), {"key", "a"}));
+    EXPECT_EQ(saver.Wait(5), 0) << saver.ErrorOutput();
+    EXPECT_EQ(m_folder.ListFolder("data/Zelmora"), "");
+    EXPECT_EQ(server.RequestCount(name), 1);
 }
 
 struct SDpmsCase {

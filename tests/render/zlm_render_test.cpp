@@ -1,5 +1,6 @@
 // `zlm render`: a system file in, a PNG of the frame the saver would draw out.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -18,7 +19,8 @@ const std::string Zlm = std::string(ZELMORA_BINARY_DIR) + "/tools/zlm/zlm";
 std::string TempFile(const std::string& suffix)
 {
     const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-    return testing::TempDir() + "zlm_render_" + test->name() + "_" + suffix;
+    // The process id keeps apart the same test run at once from other build trees.
+    return testing::TempDir() + "zlm_render_" + test->name() + "_" + std::to_string(getpid()) + "_" + suffix;
 }
 
 int RunZlm(const std::string& arguments, const std::string& environment = "")

@@ -203,8 +203,8 @@ TEST_F(ConfigureDialog, ChoiceListsShowAndStoreTheirSettings)
     Open();
     const std::map<int, std::vector<std::string>> texts = {
         {IdMonitors, {"The whole system on each monitor", "One picture across all monitors",
-                      "A different system on each monitor", "The main monitor only, the others black"}},
-        {IdOrder, {"In turn", "Shuffled, a new order at every start", "Carry on after the system shown last"}},
+                      "A different system on each monitor", "Main monitor only, others black"}},
+        {IdOrder, {"In turn", "Shuffled anew at every start", "Carry on after the last one shown"}},
         {IdStatusLine, {"Shown", "Hidden"}},
         {IdBatteryFrameRate, {"Half the frames", "All the frames"}}};
     EXPECT_EQ(m_dialog.Lists, texts);

@@ -2,10 +2,12 @@
 
 #include <chrono>
 #include <ctime>
+#include <functional>
 #include <sstream>
 #include <unistd.h>
 
 #include "files/line_source.h"
+#include "saver/frame_driver.h"
 #include "saver/saver_settings.h"
 #include "saver/saver_state.h"
 #include "saver/services/clock.h"
@@ -13,6 +15,7 @@
 #include "saver/system_source.h"
 #include "tests/saver/support/allocation_limit.h"
 #include "tests/saver/support/archive_server.h"
+#include "tests/saver/support/headless_surface.h"
 #include "tests/saver/support/local_zone.h"
 #include "tests/saver/support/temp_folder.h"
 
@@ -390,6 +393,88 @@ TEST_F(Archive, ClockBeforeTheArchiveAsksForNothing)
     EXPECT_EQ(StatusText, "No Internet Connection");
     EXPECT_DOUBLE_EQ(LoadedG(), 42);
     EXPECT_EQ(s_server->RequestCount(), requests);
+}
+
+}  // namespace
+
+namespace {
+
+// Ticks (a few milliseconds apart) until the condition holds, for at most 30 s.
+bool TickUntil(CHeadlessSurface& surface, const std::function<bool()>& condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        ScreenSaverProc(surface, ESaverMessage::Timer);
+        usleep(5000);
+    }
+    return true;
+}
+
+// The frame driver over the archive: the next system's download runs while
+// the running one goes on moving and drawing, uncounted.
+TEST_F(Archive, TheRunningSystemGoesOnWhileTheNextComes)
+{
+    const std::string first = Serve(2006, 3, 14, SystemWithG(1));
+    const std::string second = ArchiveFileName(2);
+    s_served->WriteFile(second, SystemWithG(2));
+    s_server->SetMode(second, "hold");
+    g_SettingsOverrides = {};
+    g_SettingsOverrides.ArchiveServer = s_server->Address();
+    g_SettingsOverrides.FramesPerSystem = 3;
+    CHeadlessSurface surface;
+    ScreenSaverProc(surface, ESaverMessage::Create);
+    ASSERT_TRUE(TickUntil(surface, [&] { return LoadedG() == 1; })) << StatusText;
+    ASSERT_TRUE(TickUntil(surface, [&] { return s_server->RequestCount(second) == 1; }));
+
+    // The server holds the request: twenty ticks step and draw the first
+    // system, and none counts toward the second's frames.
+    const int swaps = surface.Swaps;
+    const int steps = g_Document->Engine.StepCount;
+    for (int tick = 0; tick < 20; ++tick) ScreenSaverProc(surface, ESaverMessage::Timer);
+    EXPECT_EQ(surface.Swaps, swaps + 20);
+    EXPECT_EQ(g_Document->Engine.StepCount, steps + 20);
+    EXPECT_DOUBLE_EQ(LoadedG(), 1);
+    EXPECT_EQ(FramesShown, 0);
+    EXPECT_EQ(SystemIndex, 2);
+    EXPECT_EQ(StatusText, ArchiveFileStatus + second);
+    EXPECT_EQ(CacheListing(), first);
+
+    // Answered, it is taken up on the next tick after it came, and cached.
+    s_server->SetMode(second, "ok");
+    ASSERT_TRUE(TickUntil(surface, [&] { return LoadedG() == 2; }));
+    EXPECT_EQ(g_Document->Engine.StepCount, 1);
+    EXPECT_EQ(StatusText, ArchiveFileStatus + second);
+    EXPECT_EQ(CacheListing(), second + " " + first);  // sorted: the second is a day earlier
+    EXPECT_EQ(s_server->RequestCount(second), 1);
+    ScreenSaverProc(surface, ESaverMessage::Destroy);
+    g_SettingsOverrides = {};
+    CreateGlobals();
+}
+
+// A server that never answers: every tick draws while the download waits,
+// then the download fails with the status text and nothing is cached.
+TEST_F(Archive, AStalledDownloadNeverStopsThePicture)
+{
+    const std::string name = Serve(2006, 3, 15, SystemWithG(3));
+    s_server->SetMode(name, "hang");
+    g_SettingsOverrides = {};
+    g_SettingsOverrides.ArchiveServer = s_server->Address();
+    CHeadlessSurface surface;
+    ScreenSaverProc(surface, ESaverMessage::Create);
+    int ticks = 0;
+    ASSERT_TRUE(TickUntil(surface, [&] {
+        ++ticks;
+        return StatusText == NoConnectionStatus;
+    }));
+    EXPECT_GT(ticks, 100);  // the download took its 2 s; the ticks went on
+    EXPECT_EQ(surface.Swaps, ticks - 1);
+    EXPECT_EQ(CacheListing(), "");
+    // The next system is due after its frames as usual, the day asked again.
+    EXPECT_EQ(SystemIndex, 1);
+    ScreenSaverProc(surface, ESaverMessage::Destroy);
+    g_SettingsOverrides = {};
+    CreateGlobals();
 }
 
 }  // namespace

@@ -6,12 +6,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <set>
 #include <sstream>
+#include <thread>
 #include <stdexcept>
 #include <string>
 
@@ -298,12 +300,20 @@ TEST_F(ZlmArchive, TheSaverPlaysItFromAPlainWebServer)
     // Create loaded the (empty) settings store; the archive is the default source.
     EXPECT_TRUE(g_Settings->DownloadFromWeb);
     g_Settings->ArchiveServer = server.Address();
-    for (int tick = 0; tick < 5; ++tick) ScreenSaverProc(window, ESaverMessage::Timer);
+    // The ticks go on while the file comes; the one after it has come takes it up.
+    int ticks = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (g_Document->Planets.GetSize() == 0 && std::chrono::steady_clock::now() < deadline) {
+        ScreenSaverProc(window, ESaverMessage::Timer);
+        ++ticks;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    for (int tick = 0; tick < 4; ++tick) ScreenSaverProc(window, ESaverMessage::Timer);
     EXPECT_EQ(StatusText, std::string(ArchiveFileStatus) + "06-05-2006.zlm");
     EXPECT_DOUBLE_EQ(g_Document->SimulationSettings.G, 1);
     EXPECT_EQ(g_Document->Planets.GetSize(), 2u);
     EXPECT_EQ(g_Document->Engine.StepCount, 5);
-    EXPECT_EQ(window.Swaps, 5);
+    EXPECT_EQ(window.Swaps, ticks + 4);
     ScreenSaverProc(window, ESaverMessage::Destroy);
 }
 

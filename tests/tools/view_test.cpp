@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -18,6 +20,7 @@
 #include "saver/services/file_system.h"
 #include "tests/host/x11_support.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include "tests/saver/support/temp_folder.h"
 
@@ -160,6 +163,24 @@ TEST_F(ZlmView, RestartsWhenTheFileIsSavedInPlaceOrByRename)
     EXPECT_EQ(m_view->Wait(Patience), 0) << m_view->ErrorOutput();
 }
 
+// The saver's stored order and status line are not the view's: it never
+// records its file as the saver's last system, and draws its status line.
+TEST_F(ZlmView, KeepsTheSaversOrderAndStatusSettingsToTheSaver)
+{
+    m_folder.WriteFile("settings", "; Zelmora settings store 1\n[Software\\Quillfen\\Zelmora\\ScreenSaver\\]\n"
+                                   "\"Order\"=sz:\"continue\"\n\"StatusLine\"=sz:\"hidden\"\n\"LastSystem\"=sz:\"kept.zlm\"\n");
+    m_folder.WriteFile("v.zlm", System(false));
+    Start("v.zlm");
+    ASSERT_TRUE(Told("zlm view: playing " + m_folder / "v.zlm")) << m_view->ErrorOutput();
+    // The status line at the bottom-left.
+    EXPECT_TRUE(WaitFor([&] { return CountLitPixels(m_xvfb.Connection(), m_window, 0, Height - 14, 200, 14) > 20; }));
+    Key("q", true);
+    EXPECT_EQ(m_view->Wait(Patience), 0) << m_view->ErrorOutput();
+    std::ifstream in(m_folder / "settings");
+    const std::string stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(stored.find("\"LastSystem\"=sz:\"kept.zlm\""), std::string::npos) << stored;
+}
+
 TEST_F(ZlmView, PausesStepsOneTickAndSaysPaused)
 {
     m_folder.WriteFile("p.zlm", System(false, 3));
@@ -246,6 +267,52 @@ TEST_F(ZlmView, AFileThatDoesNotReadCleanlyShowsItsCheckAndWaits)
 
     m_view->Signal(SIGTERM);
     EXPECT_EQ(m_view->Wait(Patience), 0) << m_view->ErrorOutput();
+}
+
+// The rows from the top to the bottom of the near-white grey pixels of a
+// rectangle of the window (the status text); 0 when there are none.
+int TextRows(Display* display, Window window, int x, int y, int w, int h)
+{
+    const std::vector<unsigned long> pixels = Grab(display, window, x, y, w, h);
+    int top = h, bottom = -1;
+    for (int row = 0; row < h && !pixels.empty(); ++row)
+        for (int column = 0; column < w; ++column) {
+            const unsigned long p = pixels[static_cast<std::size_t>(row) * w + column];
+            const int r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
+            if (r > 128 && std::abs(r - g) < 8 && std::abs(g - b) < 8) {
+                top = std::min(top, row);
+                bottom = std::max(bottom, row);
+            }
+        }
+    return bottom >= top ? bottom - top + 1 : 0;
+}
+
+// On a desktop whose Xft.dpi is 192 the view draws as the saver does there:
+// the status text twice as tall as at 96.
+TEST_F(ZlmView, DrawsAtTheDesktopsScale)
+{
+    m_folder.WriteFile("s.zlm", System(false));
+    const auto statusRows = [&] {
+        Start("s.zlm");
+        int rows = 0;
+        EXPECT_TRUE(WaitFor([&] { return (rows = TextRows(m_xvfb.Connection(), m_window, 0, Height - 90, 330, 90)) > 0; }));
+        // A frame or two later, with both lines drawn.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        rows = TextRows(m_xvfb.Connection(), m_window, 0, Height - 90, 330, 90);
+        Key("Escape", true);
+        EXPECT_EQ(m_view->Wait(Patience), 0) << m_view->ErrorOutput();
+        return rows;
+    };
+    const int at96 = statusRows();
+    Display* display = m_xvfb.Connection();
+    const std::string resources = "Xft.dpi:\t192\n";
+    XChangeProperty(display, DefaultRootWindow(display), XInternAtom(display, "RESOURCE_MANAGER", False), XA_STRING, 8,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(resources.c_str()),
+                    static_cast<int>(resources.size()));
+    XSync(display, False);
+    const int at192 = statusRows();
+    EXPECT_GE(at96, 10);
+    EXPECT_NEAR(at192, 2 * at96, 6) << at96;
 }
 
 // Without a display there is nothing to show: a message and status 1.

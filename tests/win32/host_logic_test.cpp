@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "platform/win32/ending_input_win32.h"
+#include "platform/win32/power_notifications_win32.h"
+#include "saver/frame_driver.h"
 #include "platform/win32/periodic_check_win32.h"
 #include "platform/win32/wgl_context_win32.h"
 
@@ -112,6 +116,62 @@ TEST(PeriodicCheck, DueOncePerPeriodOfTicks)
     check.Restart(10000);
     EXPECT_FALSE(check.Due(10500));
     EXPECT_TRUE(check.Due(11000));
+}
+
+}  // namespace
+
+namespace {
+
+// A PBT_POWERSETTINGCHANGE notification of a DWORD setting.
+struct SPowerSetting {
+    POWERBROADCAST_SETTING Header;
+    DWORD Rest;  // room for the DWORD that starts in Header.Data
+};
+
+SPowerSetting Setting(const GUID& guid, DWORD value, DWORD length = sizeof(DWORD))
+{
+    SPowerSetting s{};
+    s.Header.PowerSetting = guid;
+    s.Header.DataLength = length;
+    std::memcpy(s.Header.Data, &value, sizeof value);
+    return s;
+}
+
+TEST(PowerSettings, TheDisplayStateAndThePowerSourceReachThePacing)
+{
+    const GUID display = {0x6fe69556, 0x704a, 0x47a0, {0x8f, 0x24, 0xc2, 0x8d, 0x93, 0x6f, 0xda, 0x47}};
+    const GUID source = {0x5d3e9a59, 0xe9d5, 0x4b00, {0xa6, 0xbd, 0xff, 0x34, 0xff, 0x51, 0x65, 0x48}};
+    const GUID battery = {0xa7ad8041, 0xb45a, 0x4cae, {0x87, 0xa3, 0xee, 0xcb, 0xb4, 0x68, 0xa9, 0xe1}};  // percentage left
+    struct SCase {
+        const char* Name;
+        SPowerSetting Setting;
+        bool Ours;
+        bool DisplayOn;
+        bool OnBattery;
+    };
+    const SCase cases[] = {
+        {"display off", Setting(display, 0), true, false, false},
+        {"display on", Setting(display, 1), true, true, false},
+        {"display off again", Setting(display, 0), true, false, false},
+        {"display dimmed", Setting(display, 2), true, true, false},
+        {"on battery", Setting(source, 1), true, true, true},
+        {"battery level", Setting(battery, 40), false, true, true},
+        {"a UPS", Setting(source, 2), true, true, false},
+        {"on battery again", Setting(source, 1), true, true, true},
+        {"on mains", Setting(source, 0), true, true, false},
+        {"a display state without its value", Setting(display, 0, 0), false, true, false},
+    };
+    FramePacing = {};
+    for (const SCase& c : cases) {
+        EXPECT_EQ(FollowPowerSetting(c.Setting.Header), c.Ours) << c.Name;
+        EXPECT_EQ(FramePacing.DisplayOn(), c.DisplayOn) << c.Name;
+        EXPECT_EQ(FramePacing.OnBattery(), c.OnBattery) << c.Name;
+    }
+    // On battery the plan alternates drawn and undrawn ticks.
+    FollowPowerSetting(Setting(source, 1).Header);
+    EXPECT_TRUE(FramePacing.NextTick().Draw);
+    EXPECT_FALSE(FramePacing.NextTick().Draw);
+    FramePacing = {};
 }
 
 }  // namespace

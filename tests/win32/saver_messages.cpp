@@ -14,6 +14,10 @@
 //                                  version information of FILE, then its
 //                                  strings as "NAME=TEXT" (GetFileVersionInfo)
 //   saver_messages close-parent     closes preview_parent's window (WM_CLOSE)
+//   saver_messages ping-preview     sends the preview's window 20 messages,
+//                                   a tenth of a second apart, each given a
+//                                   second to be answered; prints
+//                                   "answered N of 20", exits 1 unless all were
 // Exits with 1 when there is no saver window (or no manifest).
 #include <windows.h>
 
@@ -101,6 +105,19 @@ int main(int argc, char** argv)
     if (command == "close-parent") {
         HWND parent = ::FindWindowW(L"ZelmoraPreviewParent", nullptr);
         return parent && ::PostMessageW(parent, WM_CLOSE, 0, 0) ? 0 : 1;
+    }
+    if (command == "ping-preview") {
+        HWND preview = ::FindWindowExW(::FindWindowW(L"ZelmoraPreviewParent", nullptr), nullptr,
+                                       L"WindowsScreenSaverClass", L"Preview");
+        if (!preview) return 1;
+        int answered = 0;
+        for (int i = 0; i < 20; ++i) {
+            DWORD_PTR result = 0;
+            if (::SendMessageTimeoutW(preview, WM_NULL, 0, 0, SMTO_NORMAL, 1000, &result)) ++answered;
+            ::Sleep(100);
+        }
+        std::printf("answered %d of 20\n", answered);
+        return answered == 20 ? 0 : 1;
     }
     HWND saver = SaverWindow();
     if (command == "dpi") {

@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "render/pixel_size.h"
 #include "render/windows1252.h"
 #include "saver/frame_driver.h"
 #include "saver/saver_settings.h"
@@ -172,7 +173,10 @@ void CViewer::Load(const char* why, bool afterSave)
 void CViewer::DrawCheckText()
 {
     CEnvironmentRenderer& environment = g_Document->Renderer.Environment;
+    const double scale = ViewportLayout.ScaleOf(0);
+    environment.SetPixelScale(scale);
     environment.MakeFonts();
+    const int lineHeight = ScaledPixels(TextLineHeight, scale);
     const SViewportRect client = m_window->GetClientRect();
     const int w = client.right - client.left, h = client.bottom - client.top;
     glPushAttrib(GL_ALL_ATTRIB_BITS);
@@ -192,10 +196,10 @@ void CViewer::DrawCheckText()
     glColor3f(1.0f, 0.85f, 0.6f);
     if (environment.StatusFontBase != -1) {
         std::istringstream lines("zlm view: not played; waiting for the file to be saved again\n\n" + m_checkText);
-        int y = h - 2 * TextLineHeight;
-        for (std::string line; y > 0 && std::getline(lines, line); y -= TextLineHeight) {
+        int y = h - 2 * lineHeight;
+        for (std::string line; y > 0 && std::getline(lines, line); y -= lineHeight) {
             const std::string bytes = TextForBitmapFont(line);
-            glRasterPos2i(10, y);
+            glRasterPos2i(ScaledPixels(10, scale), y);
             environment.DrawText(environment.StatusFontBase, bytes);
         }
     }
@@ -312,7 +316,11 @@ int CViewer::Run()
     m_lastWidth = client.right - client.left;
     m_lastHeight = client.bottom - client.top;
     // A playlist of the one file; the stored settings give the frames per
-    // system, as in the saver.
+    // system, as in the saver. It plays in turn (the saver's "continue" is
+    // not told of it) and its status line, which carries the check's text,
+    // is always drawn.
+    g_Settings->Order = EOrderChoice::Turn;
+    g_Document->Renderer.DrawStatus = true;
     g_Settings->DownloadFromWeb = false;
     g_Settings->Files.RemoveAll();
     g_Settings->Files.Add(m_path);

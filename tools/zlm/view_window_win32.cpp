@@ -12,12 +12,16 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
 #include "platform/os/wide_text_win32.h"
 #include "platform/win32/gdi_fonts.h"
+#include "platform/win32/monitors_win32.h"
 #include "platform/win32/wgl_context_win32.h"
+#include "saver/display_scale.h"
 #include "tools/zlm/view_window.h"
 
 namespace {
@@ -172,6 +176,15 @@ public:
         RECT r{};
         if (m_window) ::GetClientRect(m_window, &r);
         return SViewportRect{r.left, r.top, r.right, r.bottom};
+    }
+    // The scale of the monitor the window is on (its DPI / 96); a move to a
+    // monitor of another DPI resizes the window, and the view then asks again.
+    double GetScaleAt(const SViewportRect&) override
+    {
+        static CDisplayScales scales(std::getenv("ZELMORA_SCALE"),
+                                     [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
+        const unsigned dpi = m_window ? WindowDpi(m_window) : 0;
+        return scales.For(dpi == 0 ? 1.0 : dpi / 96.0);
     }
     void CreateRenderingContext() override
     {

@@ -2,6 +2,7 @@
 // (CX11SaverWindow), inotify on the file's folder, and SIGTERM, SIGINT and
 // SIGHUP as the request to end, all waited for with one poll.
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -10,7 +11,9 @@
 #include "platform/gl/allocator_tuning.h"
 #include "platform/gl/x11_window_context.h"
 #include "platform/posix/ending_signals.h"
+#include "platform/x11/desktop_scale_x11.h"
 #include "platform/x11/x11_saver_window.h"
+#include "saver/display_scale.h"
 #include "tools/zlm/view_window.h"
 
 #include <X11/Xlib.h>
@@ -85,6 +88,7 @@ public:
     void Pump(int timeoutMilliseconds, CViewEvents& events) override;
 
     SViewportRect GetClientRect() override { return m_x11.GetClientRect(); }
+    double GetScaleAt(const SViewportRect& rect) override { return m_x11.GetScaleAt(rect); }
     void CreateRenderingContext() override { m_x11.CreateRenderingContext(); }
     void DeleteRenderingContext() override { m_x11.DeleteRenderingContext(); }
     void SwapBuffers() override { m_x11.SwapBuffers(); }
@@ -114,6 +118,10 @@ bool CX11ViewWindow::Open(const std::string& title, int width, int height, std::
     }
     XSetErrorHandler(OnXError);
     m_x11.XDisplay = m_display;
+    // The desktop's scale (Xft.dpi), as the saver takes it.
+    CDisplayScales scales(std::getenv("ZELMORA_SCALE"),
+                          [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
+    m_x11.Scale = scales.For(QueryDesktopScale(m_display));
     m_x11.VisualId = CX11GlContext::ChooseX11VisualId(m_display, error);
     if (m_x11.VisualId == 0) return false;
     XVisualInfo pattern{};

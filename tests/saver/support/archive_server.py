@@ -23,7 +23,8 @@ Control requests:
                            signin-plain (a sign-in page with no type
                            declared as HTML: text/plain and no planet),
                            html-system (the file itself, declared as
-                           text/html)
+                           text/html), hold (says nothing until the
+                           mode is changed, then answers as it says)
   /count?name=N            how many times /SOD_archive/N was asked for
   /count                   how many requests came in (other than these two kinds)
 """
@@ -76,6 +77,10 @@ class Handler(BaseHTTPRequestHandler):
         with lock:
             counts[name] = counts.get(name, 0) + 1
             mode = modes.get(name, "ok")
+        while mode == "hold":
+            time.sleep(0.02)
+            with lock:
+                mode = modes.get(name, "ok")
         if mode == "hang":
             time.sleep(600)
             return
