@@ -613,5 +613,22 @@ unpages() {
 check "the uninstaller's finish page says the Blank saver takes Zelmora's place" unpages
 check "and SCRNSAVE.EXE names it" is "$(regval "$desktop_key" SCRNSAVE.EXE)" 'C:\windows\system32\scrnsave.scr'
 
+# ---- No built-in saver to take Zelmora's place: the uninstaller sets none
+# rather than leave a name of a missing file. And an administrator's
+# DownloadFromWeb as a REG_DWORD (the saver reads it) is a value setup keeps.
+rm -f "$c/windows/system32/scrnsave.scr"
+wine reg add "$saver_key" /v DownloadFromWeb /t REG_DWORD /d 1 /f /reg:64 >/dev/null 2>&1
+check "setup /S over an administrator's REG_DWORD DownloadFromWeb exits 0" run_wine "$setup" /S
+dword_kept() {
+  wine reg query "$saver_key" /v DownloadFromWeb /reg:64 2>/dev/null | tr -d '\r' | grep -q 'REG_DWORD *0x1$'
+}
+check "and keeps that REG_DWORD" dword_kept
+regset "$desktop_key" SCRNSAVE.EXE 'C:\windows\system32\Zelmora.scr'
+check "uninstaller /S without a built-in saver exits 0" uninstaller
+check "SCRNSAVE.EXE that named Zelmora is removed, not left naming a missing file" \
+  bash -c "! wine reg query '$desktop_key' /v SCRNSAVE.EXE >/dev/null 2>&1"
+check "the administrator's REG_DWORD stays" dword_kept
+wine reg delete "$saver_key" /v DownloadFromWeb /f /reg:64 >/dev/null 2>&1
+
 echo "installer: $passed passed, $failed failed, $skipped skipped"
 [ "$failed" -eq 0 ]
