@@ -30,13 +30,8 @@ linux_zlm=${2:-$root/build/tools/zlm/zlm}
 setup=$build/ZelmoraSetup.exe
 here=$(dirname "$0")
 
-passed=0
-failed=0
-check() {  # check NAME COMMAND...: runs the command, counts and reports the result
-  local name=$1; shift
-  if "$@"; then passed=$((passed + 1)); echo "ok   $name"
-  else failed=$((failed + 1)); echo "FAIL $name"; fi
-}
+# check, skip and the counts
+source "$root/tests/win32/checks.sh"
 fatal() { echo "installer_test: $*" >&2; exit 1; }
 
 [ -f "$setup" ] || fatal "$setup is missing (packaging/windows/make-packages makes it)"
@@ -399,7 +394,7 @@ if chattr +i "$work/immutable" 2>/dev/null; then
   chattr -i "$work/immutable"
   check "a saver that cannot be moved stops setup with an error" stuck_saver
 else
-  echo "skip a saver that cannot be moved stops setup (this file system has no immutable files)"
+  skip "installer: a saver that cannot be moved stops setup" "this file system has no immutable files"
 fi
 
 echo "== a second install keeps what users and administrators set"
@@ -635,5 +630,5 @@ check "SCRNSAVE.EXE that named Zelmora is removed, not left naming a missing fil
 check "the administrator's REG_DWORD stays" dword_kept
 wine reg delete "$saver_key" /v DownloadFromWeb /f /reg:64 >/dev/null 2>&1
 
-echo "installer: $passed passed, $failed failed"
+echo "installer: $passed passed, $failed failed, $skipped skipped"
 [ "$failed" -eq 0 ]
