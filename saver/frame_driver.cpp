@@ -1,9 +1,11 @@
 // The window procedure and the per-tick frame driver.
 #include "saver/frame_driver.h"
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <optional>
 
 #include "render/picture_copy.h"
 #include "saver/monitor_systems.h"
@@ -123,12 +125,79 @@ void DrawCurrentFrame()
 
 }  // namespace
 
-void DrawFrame(const SViewportRect& viewport, double scale)
+namespace {
+
+bool IsEmptyRect(const SViewportRect& r) { return r.right <= r.left || r.bottom <= r.top; }
+
+bool Meet(const SViewportRect& a, const SViewportRect& b)
 {
-    if (!g_Document || !g_Settings) return;
-    g_Document->Renderer.SetViewportRect(viewport);
-    g_Document->Renderer.SetPixelScale(scale);
-    DrawCurrentFrame();
+    return std::max(a.left, b.left) < std::min(a.right, b.right) && std::max(a.top, b.top) < std::min(a.bottom, b.bottom);
+}
+
+// Draws system k (when there is one, else the saver's own) into rect of the
+// surface at the scale. clearedWhite: the surface was cleared as a whole,
+// white or black, and nothing else overlaps rect, so a frame of that
+// background need not clear it again. Between frames the renderer's
+// viewport is the whole surface again.
+void DrawSystemAt(std::size_t k, const SViewportRect& rect, const SViewportRect& surface,
+                  std::optional<bool> clearedWhite, double scale)
+{
+    WithMonitorSystem(k < MonitorSystemCount() ? k : 0, [&] {
+        CSceneRenderer& renderer = g_Document->Renderer;
+        const bool cleared = clearedWhite && *clearedWhite == g_Document->EnvironmentSettings.ReverseBackground;
+        renderer.SetViewportRect(rect, surface, cleared);
+        renderer.SetPixelScale(scale);
+        DrawCurrentFrame();
+        renderer.SetViewportRect(surface);
+    });
+}
+
+// The layout's rectangle r in the pixels of a buffer that shows the layout's
+// part `part` (whose sides are not 0).
+SViewportRect OnBuffer(const SViewportRect& r, const SViewportRect& part, const SViewportRect& buffer)
+{
+    const auto map = [](std::int32_t v, std::int32_t from, std::int32_t fromSize, std::int32_t to, std::int32_t toSize) {
+        const double mapped = std::round(static_cast<double>(v - from) * toSize / fromSize) + to;
+        return static_cast<std::int32_t>(std::clamp(mapped, -2147483647.0, 2147483647.0));
+    };
+    const std::int32_t pw = part.right - part.left, ph = part.bottom - part.top;
+    const std::int32_t bw = buffer.right - buffer.left, bh = buffer.bottom - buffer.top;
+    return {map(r.left, part.left, pw, buffer.left, bw), map(r.top, part.top, ph, buffer.top, bh),
+            map(r.right, part.left, pw, buffer.left, bw), map(r.bottom, part.top, ph, buffer.top, bh)};
+}
+
+}  // namespace
+
+void DrawSurfacePart(const SViewportLayout& layout, const SViewportRect& part, const SViewportRect& buffer,
+                     double scale)
+{
+    if (!g_Document || !g_Settings || IsEmptyRect(part) || IsEmptyRect(buffer)) return;
+    // What the plan puts on the part: a copy is drawn again (its picture is
+    // in another surface's buffer).
+    const std::vector<SViewportDraw> plan = PlanViewportDraws(layout, MonitorsSetting());
+    struct SShown {
+        SViewportRect Rect;
+        std::size_t System;
+    };
+    std::vector<SShown> shown;
+    for (const SViewportDraw& draw : plan) {
+        if (!Meet(draw.Viewport, part)) continue;
+        const std::size_t system = draw.CopyOf >= 0 ? plan[static_cast<std::size_t>(draw.CopyOf)].System : draw.System;
+        shown.push_back({OnBuffer(draw.Viewport, part, buffer), system});
+    }
+    // Black where no picture falls (a monitor left black, a gap).
+    const SViewportRect& first = shown.empty() ? buffer : shown.front().Rect;
+    const bool covered = shown.size() == 1 && first.left <= buffer.left && first.top <= buffer.top &&
+                         first.right >= buffer.right && first.bottom >= buffer.bottom;
+    if (!covered) CSceneRenderer::ClearSurface(buffer);
+    for (const SShown& s : shown) DrawSystemAt(s.System, s.Rect, buffer, std::nullopt, scale);
+}
+
+bool PartShowsPicture(const SViewportLayout& layout, const SViewportRect& part)
+{
+    for (const SViewportDraw& draw : PlanViewportDraws(layout, MonitorsSetting()))
+        if (Meet(draw.Viewport, part)) return true;
+    return false;
 }
 
 void DrawViewports(const SViewportLayout& layout)
@@ -159,15 +228,8 @@ void DrawViewports(const SViewportLayout& layout)
             CopyPicture(plan[static_cast<std::size_t>(draw.CopyOf)].Viewport, draw.Viewport, layout.Surface);
             continue;
         }
-        WithMonitorSystem(draw.System < MonitorSystemCount() ? draw.System : 0, [&] {
-            CSceneRenderer& renderer = g_Document->Renderer;
-            const bool ownWhite = g_Document->EnvironmentSettings.ReverseBackground;
-            renderer.SetViewportRect(draw.Viewport, layout.Surface, cleared && ownWhite == white);
-            renderer.SetPixelScale(draw.Scale);
-            DrawCurrentFrame();
-            // Between frames the renderer's viewport is the whole surface again.
-            renderer.SetViewportRect(layout.Surface);
-        });
+        DrawSystemAt(draw.System, draw.Viewport, layout.Surface, cleared ? std::optional<bool>(white) : std::nullopt,
+                     draw.Scale);
     }
 }
 

@@ -51,16 +51,28 @@ void FollowPowerSource();
 void RunFrame(CBufferSurface& surface);
 
 // The parts of a tick, for a host that shows one state on several surfaces
-// (a window per monitor, a surface per output): PlanTick once; when it says
-// Step, AdvanceTick once; when it says Draw, for each surface that
-// FramePacing.IsSurfaceSeen, with its context current, DrawFrame with its
-// viewport (or DrawViewports with its layout) and a swap; when it says
-// Count, CountFrame once. RunFrame is these on one surface with
-// ViewportLayout.
+// (a surface per output): PlanTick once; when it says Step, AdvanceTick
+// once; when it says Draw, for each surface that FramePacing.IsSurfaceSeen,
+// with its context current, DrawSurfacePart with its part of ViewportLayout
+// and a swap; when it says Count, CountFrame once. RunFrame is these on one
+// surface with DrawViewports.
 STickPlan PlanTick();
 void AdvanceTick();
-// scale: the monitor's (saver/display_scale.h), 1 for a 96-DPI one.
-void DrawFrame(const SViewportRect& viewport, double scale = 1.0);
+// Draws into the current surface what the Monitors setting puts on its part
+// of the layout: the surface shows the rectangle `part` of the layout (in
+// the layout's units: the window's client coordinates that the host gave,
+// e.g. the compositor's logical ones) in the pixels of `buffer`. Every draw
+// of the plan that meets the part is drawn there, moved and scaled as the
+// part is onto the buffer ("span": this surface's piece of the one
+// picture; "different": the monitor's own system), at the surface's scale
+// (its monitor's, saver/display_scale.h; 1 for a 96-DPI one); whatever no
+// picture falls on is black.
+void DrawSurfacePart(const SViewportLayout& layout, const SViewportRect& part, const SViewportRect& buffer,
+                     double scale = 1.0);
+// Whether the Monitors setting puts a picture on the part of the layout at
+// all; false for a part that DrawSurfacePart leaves black ("main"'s other
+// monitors), which a host need not draw again while it shows black.
+bool PartShowsPicture(const SViewportLayout& layout, const SViewportRect& part);
 // Draws the current state into each viewport of the layout, each framed as a
 // window of its own with the status text at its bottom-left; clears what lies
 // outside them to black. A layout without viewports draws into the

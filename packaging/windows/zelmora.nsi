@@ -16,9 +16,14 @@
 ; a silent install (the finish page offers it otherwise); /D=DIR the folder.
 ;
 ; Setup runs elevated, often as an administrator whose password a standard
-; user typed. What belongs to the user (their current screen saver, their
-; Screen Saver Settings) is therefore done by the desktop's shell, which runs
-; as the user who is logged on: see ShellExecAsDesktopUser.
+; user typed, or as SYSTEM under a deployment tool. What belongs to the user
+; is therefore done for the user who is logged on, not for the account that
+; runs setup: their screen saver is read and written in their own hive,
+; HKEY_USERS\<their SID> (see DesktopUserKey), and read back before anything
+; is said of it; their Screen Saver Settings are opened by the desktop's
+; shell, which runs as them (ShellExecAsDesktopUser). A screen-saver policy
+; (Software\Policies\Microsoft\Windows\Control Panel\Desktop) overrides the
+; user's value: setup then leaves it and says so.
 ;
 ; A running Zelmora.scr (the Settings page's preview, the saver itself) cannot
 ; be written or deleted, but it can be renamed: setup and the uninstaller move
@@ -62,10 +67,16 @@ AllowSkipFiles off
 !define SETTINGS_KEY "Software\Quillfen\Zelmora\ScreenSaver"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Zelmora"
 !define DESKTOP_KEY "Control Panel\Desktop"
+!define DESKTOP_POLICY_KEY "Software\Policies\Microsoft\Windows\Control Panel\Desktop"
+; The built-in saver the uninstaller leaves in Zelmora's place, so that a
+; lock on resume keeps working: Windows' "Blank".
+!define BUILTIN_SAVER "scrnsave.scr"
 !define GALLERY_LIST "gallery-files.txt"
 !define SAVER "Zelmora.scr"
 
 Var UninstallNote
+Var SaverNote  ; what became of the user's screen saver, for the finish page
+Var OurSaverWasCurrent  ; uninstall: "1" when the logged-on user's saver was Zelmora's
 
 Name "${PRODUCT}"
 OutFile "${ZELMORA_OUTPUT}"
@@ -140,15 +151,20 @@ Function .onInit
   ${EndIf}
 FunctionEnd
 
-; WriteDefault NAME VALUE: sets a machine-wide default only where no string
-; value exists (a value of another type counts as missing, as for the saver),
-; and notes in the uninstall key that setup wrote it.
-!macro WriteDefault NAME VALUE
+; WriteDefault NAME VALUE NUMBER: sets a machine-wide default only where no
+; value the saver reads exists, and notes in the uninstall key that setup
+; wrote it. A string (REG_SZ or REG_EXPAND_SZ) is such a value; so is a
+; REG_DWORD when NUMBER is 1 (the saver reads DownloadFromWeb as a number
+; too). ReadRegStr fails on a REG_DWORD and gives its number.
+!macro WriteDefault NAME VALUE NUMBER
   ClearErrors
   ReadRegStr $0 HKLM "${SETTINGS_KEY}" "${NAME}"
   ${If} ${Errors}
-    WriteRegStr HKLM "${SETTINGS_KEY}" "${NAME}" "${VALUE}"
-    WriteRegStr HKLM "${UNINSTALL_KEY}" "Wrote${NAME}" "${VALUE}"
+    ${If} ${NUMBER} != 1
+    ${OrIf} $0 == ""
+      WriteRegStr HKLM "${SETTINGS_KEY}" "${NAME}" "${VALUE}"
+      WriteRegStr HKLM "${UNINSTALL_KEY}" "Wrote${NAME}" "${VALUE}"
+    ${EndIf}
   ${EndIf}
 !macroend
 
@@ -211,6 +227,102 @@ FunctionEnd
 !macroend
 !insertmacro MoveAsideSaverFunction ""
 !insertmacro MoveAsideSaverFunction "un."
+
+; DesktopUserKey: sets $R7 to the SID of the user who is logged on to this
+; session (for SYSTEM in session 0, the console session's user), so that
+; HKU "$R7\..." is that user's own hive; "" when there is none (then the
+; account running setup is the only user there is, and HKCU serves).
+!macro DesktopUserKeyFunction UN
+Function ${UN}DesktopUserKey
+  Push $0
+  Push $1
+  Push $2
+  Push $3
+  Push $4
+  Push $5
+  Push $6
+  StrCpy $R7 ""
+  System::Call 'kernel32::GetCurrentProcessId() i .r0'
+  System::Call 'kernel32::ProcessIdToSessionId(i r0, *i .r1) i .r0'
+  ${If} $0 == 0
+  ${OrIf} $1 == 0
+    System::Call 'kernel32::WTSGetActiveConsoleSessionId() i .r1'
+  ${EndIf}
+  ; WTSQuerySessionInformationW(WTS_CURRENT_SERVER_HANDLE, session, WTSUserName 5 / WTSDomainName 7)
+  StrCpy $4 ""
+  StrCpy $5 ""
+  System::Call 'wtsapi32::WTSQuerySessionInformationW(p 0, i r1, i 5, *p .r2, *i .r3) i .r0'
+  ${If} $0 != 0
+    System::Call '*$2(&w256 .r4)'
+    System::Call 'wtsapi32::WTSFreeMemory(p r2)'
+  ${EndIf}
+  System::Call 'wtsapi32::WTSQuerySessionInformationW(p 0, i r1, i 7, *p .r2, *i .r3) i .r0'
+  ${If} $0 != 0
+    System::Call '*$2(&w256 .r5)'
+    System::Call 'wtsapi32::WTSFreeMemory(p r2)'
+  ${EndIf}
+  ${If} $4 == ""
+    Goto done
+  ${EndIf}
+  ${If} $5 != ""
+    StrCpy $4 "$5\$4"
+  ${EndIf}
+  ; LookupAccountNameW(local, name, SID buffer, its size, domain, its length, use)
+  System::Alloc 256
+  Pop $6
+  System::Call 'advapi32::LookupAccountNameW(p 0, w r4, p r6, *i 256, w .r2, *i ${NSIS_MAX_STRLEN}, *i .r3) i .r0'
+  ${If} $0 != 0
+    System::Call 'advapi32::ConvertSidToStringSidW(p r6, *p .r2) i .r0'
+    ${If} $0 != 0
+      System::Call '*$2(&w256 .R7)'
+      System::Call 'kernel32::LocalFree(p r2)'
+    ${EndIf}
+  ${EndIf}
+  System::Free $6
+  ; Only a hive that is loaded is that user's.
+  ${If} $R7 != ""
+    ClearErrors
+    EnumRegKey $0 HKU "$R7" 0
+    ${If} ${Errors}
+      StrCpy $R7 ""
+    ${EndIf}
+  ${EndIf}
+done:
+  Pop $6
+  Pop $5
+  Pop $4
+  Pop $3
+  Pop $2
+  Pop $1
+  Pop $0
+FunctionEnd
+!macroend
+!insertmacro DesktopUserKeyFunction ""
+!insertmacro DesktopUserKeyFunction "un."
+
+; ReadUserValue KEY NAME: $0 = the logged-on user's string value ($R7 from
+; DesktopUserKey, HKCU when it is ""), errors set when it is missing.
+!macro ReadUserValue KEY NAME
+  ${If} $R7 != ""
+    ReadRegStr $0 HKU "$R7\${KEY}" "${NAME}"
+  ${Else}
+    ReadRegStr $0 HKCU "${KEY}" "${NAME}"
+  ${EndIf}
+!macroend
+!macro WriteUserValue KEY NAME VALUE
+  ${If} $R7 != ""
+    WriteRegStr HKU "$R7\${KEY}" "${NAME}" "${VALUE}"
+  ${Else}
+    WriteRegStr HKCU "${KEY}" "${NAME}" "${VALUE}"
+  ${EndIf}
+!macroend
+!macro DeleteUserValue KEY NAME
+  ${If} $R7 != ""
+    DeleteRegValue HKU "$R7\${KEY}" "${NAME}"
+  ${Else}
+    DeleteRegValue HKCU "${KEY}" "${NAME}"
+  ${EndIf}
+!macroend
 
 ; ShellExecAsDesktopUser: runs $R0 with the parameters $R1 (shown when $R2 is
 ; 1, hidden when 0) as the user whose desktop this is, through the desktop
@@ -421,8 +533,8 @@ Section "Zelmora" SecMain
   IntFmt $0 "0x%08X" $0
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" $0
 
-  !insertmacro WriteDefault "Directory" "$INSTDIR\systems\"
-  !insertmacro WriteDefault "DownloadFromWeb" "false"
+  !insertmacro WriteDefault "Directory" "$INSTDIR\systems\" 0
+  !insertmacro WriteDefault "DownloadFromWeb" "false" 1
 
   ; A silent install makes Zelmora the current saver only when asked to.
   ${If} ${Silent}
@@ -435,30 +547,49 @@ Section "Zelmora" SecMain
   ${EndIf}
 SectionEnd
 
-; The screen saver of the user whose desktop this is: the one Windows starts
-; after the idle time. The shell writes it as that user; setup writes it
-; itself only where no desktop shell answers (it then runs as the only user
-; there is, such as a deployment service's account).
+;
+; MakeCurrentSaver: makes Zelmora the screen saver of the user who is logged
+; on (the one Windows starts after the idle time), as the Screen Saver
+; Settings do: the value SCRNSAVE.EXE in that user's own hive, written
+; through the registry functions (no reg.exe, which endpoint protection
+; flags and DisableRegistryTools refuses) and read back. A policy that names
+; a screen saver overrides the user's value: the value is then left alone.
+; $SaverNote says what happened, and only what was read back.
 Function MakeCurrentSaver
-  StrCpy $R0 "$SYSDIR\reg.exe"
-  StrCpy $R2 0
-  StrCpy $R1 'add "HKCU\${DESKTOP_KEY}" /v SCRNSAVE.EXE /t REG_SZ /d "$SYSDIR\${SAVER}" /f'
-  Call ShellExecAsDesktopUser
-  ${If} $R3 == ""
-    StrCpy $R1 'add "HKCU\${DESKTOP_KEY}" /v ScreenSaveActive /t REG_SZ /d 1 /f'
-    Call ShellExecAsDesktopUser
+  Push $0
+  Push $1
+  Call DesktopUserKey
+  StrCpy $1 "$SYSDIR\${SAVER}"
+  ; A policy of the user's or of the machine.
+  !insertmacro ReadUserValue "${DESKTOP_POLICY_KEY}" "SCRNSAVE.EXE"
+  ${If} $0 == ""
+    ReadRegStr $0 HKLM "${DESKTOP_POLICY_KEY}" "SCRNSAVE.EXE"
   ${EndIf}
-  ${If} $R3 == ""
-    DetailPrint "Zelmora is the screen saver of the desktop's user."
+  ${If} $0 != ""
+    StrCpy $SaverNote "Zelmora was not made your screen saver: a policy of your organisation sets the screen saver to $0, which overrides your own choice."
   ${Else}
-    DetailPrint "Setting the screen saver for the account running setup ($R3)."
-    WriteRegStr HKCU "${DESKTOP_KEY}" "SCRNSAVE.EXE" "$SYSDIR\${SAVER}"
-    WriteRegStr HKCU "${DESKTOP_KEY}" "ScreenSaveActive" "1"
+    ClearErrors
+    !insertmacro WriteUserValue "${DESKTOP_KEY}" "SCRNSAVE.EXE" "$1"
+    !insertmacro WriteUserValue "${DESKTOP_KEY}" "ScreenSaveActive" "1"
+    ClearErrors
+    !insertmacro ReadUserValue "${DESKTOP_KEY}" "SCRNSAVE.EXE"
+    ${If} $0 == $1
+      StrCpy $SaverNote "Zelmora is now your screen saver."
+      ; Running programs hear that the desktop settings changed
+      ; (SPI_SETSCREENSAVEACTIVE, SPIF_SENDCHANGE).
+      System::Call 'user32::SystemParametersInfo(i 17, i 1, p 0, i 2)'
+    ${Else}
+      StrCpy $SaverNote "Zelmora could not be made your screen saver (the setting did not keep it). Choose it in the Screen Saver Settings."
+    ${EndIf}
   ${EndIf}
-  ; The session's screen saver is on, and running programs hear that the
-  ; desktop settings changed (SPI_SETSCREENSAVEACTIVE, SPIF_SENDCHANGE): this
-  ; is the session's state, the same for every account in it.
-  System::Call 'user32::SystemParametersInfo(i 17, i 1, p 0, i 2)'
+  DetailPrint "$SaverNote"
+  ; With its pages, setup says so at once; silent, the details say it.
+  ${IfNot} ${Silent}
+  ${AndIf} $SaverNote != "Zelmora is now your screen saver."
+    MessageBox MB_OK|MB_ICONINFORMATION "$SaverNote"
+  ${EndIf}
+  Pop $1
+  Pop $0
 FunctionEnd
 
 ; The Screen Saver Settings, opened as the desktop's user (for whom they
@@ -532,35 +663,79 @@ Function un.GalleryName
   StrCpy $1 1
 FunctionEnd
 
-; ClearCurrentSaver: when the screen saver of the user running the
-; uninstaller is the Zelmora.scr removed here, no screen saver is left set
-; (a name of a missing file stops the saver, and the lock that may go with
-; it, without a word), and the finish page says so.
-Function un.ClearCurrentSaver
+; NamesOurSaver: $OurSaverWasCurrent = "1" when SCRNSAVE.EXE of the logged-on user ($R7)
+; names $SYSDIR\Zelmora.scr, in its long or its short (8.3) form; run while
+; the file still exists, so that a short name can be made long.
+Function un.NamesOurSaver
+  Push $0
+  Push $1
+  Push $2
+  Push $3
+  StrCpy $OurSaverWasCurrent 0
   ClearErrors
-  ReadRegStr $0 HKCU "${DESKTOP_KEY}" "SCRNSAVE.EXE"
+  !insertmacro ReadUserValue "${DESKTOP_KEY}" "SCRNSAVE.EXE"
   ${If} ${Errors}
   ${OrIf} $0 == ""
-    Return
+    Goto done
   ${EndIf}
-  ; The folder in its long form: Windows may store short (8.3) names.
-  ${GetParent} $0 $1
-  ${GetFileName} $0 $2
-  System::Call 'kernel32::GetLongPathNameW(w r1, w .r3, i ${NSIS_MAX_STRLEN}) i .r4'
-  ${If} $4 == 0
-    StrCpy $3 $1
+  System::Call 'kernel32::GetLongPathNameW(w r0, w .r1, i ${NSIS_MAX_STRLEN}) i .r2'
+  ${If} $2 == 0
+    StrCpy $1 $0
   ${EndIf}
-  System::Call 'kernel32::GetLongPathNameW(w "$SYSDIR", w .r5, i ${NSIS_MAX_STRLEN}) i .r4'
-  ${If} $4 == 0
-    StrCpy $5 $SYSDIR
+  System::Call 'kernel32::GetLongPathNameW(w "$SYSDIR\${SAVER}", w .r3, i ${NSIS_MAX_STRLEN}) i .r2'
+  ${If} $2 == 0
+    StrCpy $3 "$SYSDIR\${SAVER}"
   ${EndIf}
   ; Names compare without regard to case, as Windows' do.
-  ${If} $2 == "${SAVER}"
-  ${AndIf} $3 == $5
-    DeleteRegValue HKCU "${DESKTOP_KEY}" "SCRNSAVE.EXE"
-    DetailPrint "Zelmora was your screen saver; no screen saver is set now."
-    StrCpy $UninstallNote "$UninstallNote$\r$\n$\r$\nZelmora was your screen saver, so Windows now has none. Choose another in the Screen Saver Settings."
+  ${If} $1 == $3
+    StrCpy $OurSaverWasCurrent 1
   ${EndIf}
+done:
+  Pop $3
+  Pop $2
+  Pop $1
+  Pop $0
+FunctionEnd
+
+; ReplaceCurrentSaver: when SCRNSAVE.EXE of the logged-on user named the
+; Zelmora.scr removed here ($OurSaverWasCurrent from un.NamesOurSaver), it is pointed at the
+; built-in Blank saver, which keeps the idle time and the lock on resume
+; working (a name of a missing file stops the saver, and the lock with it,
+; without a word). Any other saver is left alone. The finish page says what
+; was done, as read back.
+Function un.ReplaceCurrentSaver
+  Push $0
+  ${If} $OurSaverWasCurrent != 1
+    Goto done
+  ${EndIf}
+  ${If} ${FileExists} "$SYSDIR\${BUILTIN_SAVER}"
+    !insertmacro WriteUserValue "${DESKTOP_KEY}" "SCRNSAVE.EXE" "$SYSDIR\${BUILTIN_SAVER}"
+    ClearErrors
+    !insertmacro ReadUserValue "${DESKTOP_KEY}" "SCRNSAVE.EXE"
+    ${If} $0 == "$SYSDIR\${BUILTIN_SAVER}"
+      StrCpy $UninstallNote "$UninstallNote$\r$\n$\r$\nZelmora was your screen saver; Windows' Blank screen saver takes its place, so the screen still locks as you set it. Choose another in the Screen Saver Settings."
+    ${Else}
+      StrCpy $UninstallNote "$UninstallNote$\r$\n$\r$\nZelmora was your screen saver and could not be replaced: choose another in the Screen Saver Settings, or the screen will not lock on its own."
+    ${EndIf}
+  ${Else}
+    ; No built-in saver to take its place: none at all, rather than a name
+    ; of a missing file.
+    !insertmacro DeleteUserValue "${DESKTOP_KEY}" "SCRNSAVE.EXE"
+    StrCpy $UninstallNote "$UninstallNote$\r$\n$\r$\nZelmora was your screen saver, and Windows has no built-in one to take its place: choose another in the Screen Saver Settings, or the screen will not lock on its own."
+  ${EndIf}
+  DetailPrint "$UninstallNote"
+  System::Call 'user32::SystemParametersInfo(i 17, i 1, p 0, i 2)'
+done:
+  ; A policy that still names Zelmora's saver overrides whatever the user has.
+  !insertmacro ReadUserValue "${DESKTOP_POLICY_KEY}" "SCRNSAVE.EXE"
+  ${If} $0 == ""
+    ReadRegStr $0 HKLM "${DESKTOP_POLICY_KEY}" "SCRNSAVE.EXE"
+  ${EndIf}
+  ${GetFileName} $0 $0
+  ${If} $0 == "${SAVER}"
+    StrCpy $UninstallNote "$UninstallNote$\r$\n$\r$\nA policy of your organisation still sets Zelmora as the screen saver; it must be changed there."
+  ${EndIf}
+  Pop $0
 FunctionEnd
 
 ; Removes exactly what setup installed. A user's settings (HKEY_CURRENT_USER),
@@ -570,6 +745,10 @@ Section "Uninstall"
   !insertmacro SystemFolderOf64BitPrograms
 
   StrCpy $UninstallNote "Zelmora has been removed from your computer."
+  ; Whether the logged-on user's saver is ours is judged while the file is
+  ; still there (its short name, if stored so, can then be made long).
+  Call un.DesktopUserKey
+  Call un.NamesOurSaver
   Call un.MoveAsideSaver
   ${If} $R9 != ""
     ; Neither deleted nor renamed: listed until the restart that deletes it.
@@ -585,7 +764,7 @@ Section "Uninstall"
   ${ElseIf} $R8 != ""
     StrCpy $UninstallNote "$UninstallNote$\r$\n$\r$\nThe screen saver was running; its file is deleted when Windows restarts."
   ${EndIf}
-  Call un.ClearCurrentSaver
+  Call un.ReplaceCurrentSaver
   Delete "$INSTDIR\zlm.exe"
   Delete "$INSTDIR\format.html"
   Delete "$INSTDIR\format.md"

@@ -11,30 +11,12 @@
 #include <utility>
 
 #include "platform/image/apng_writer.h"
+#include "platform/os/com_ref_win32.h"
 #include "platform/image/png_image_data.h"
 #include "platform/image/png_writer.h"
 #include "saver/services/file_system.h"
 
 namespace {
-
-// An owned COM interface pointer.
-template <typename Interface>
-class CComRef {
-public:
-    CComRef() = default;
-    ~CComRef()
-    {
-        if (m_pointer) m_pointer->Release();
-    }
-    CComRef(const CComRef&) = delete;
-    CComRef& operator=(const CComRef&) = delete;
-    Interface** Out() { return &m_pointer; }
-    Interface* operator->() const { return m_pointer; }
-    Interface* Get() const { return m_pointer; }
-
-private:
-    Interface* m_pointer = nullptr;
-};
 
 // COM on this thread for as long as an encoding takes.
 class CComUse {

@@ -52,12 +52,16 @@ CWaylandHost::~CWaylandHost()
     if (m_keyboard) wl_keyboard_destroy(m_keyboard);
     if (m_touch) wl_touch_destroy(m_touch);
     if (m_seat) wl_seat_destroy(m_seat);
-    for (auto& output : m_outputs) wl_output_destroy(output->Output);
+    for (auto& output : m_outputs) {
+        if (output->XdgOutput) zxdg_output_v1_destroy(output->XdgOutput);
+        wl_output_destroy(output->Output);
+    }
     m_outputs.clear();
     if (m_layerShell) zwlr_layer_shell_v1_destroy(m_layerShell);
     if (m_activation) xdg_activation_v1_destroy(m_activation);
     if (m_fractionalScales) wp_fractional_scale_manager_v1_destroy(m_fractionalScales);
     if (m_viewporter) wp_viewporter_destroy(m_viewporter);
+    if (m_xdgOutputs) zxdg_output_manager_v1_destroy(m_xdgOutputs);
     if (m_wmBase) xdg_wm_base_destroy(m_wmBase);
     if (m_compositor) wl_compositor_destroy(m_compositor);
     if (m_registry) wl_registry_destroy(m_registry);
@@ -161,6 +165,24 @@ void CWaylandHost::FollowPower(Clock::time_point now)
     m_nextPowerCheck = now + PowerCheckPeriod;
 }
 
+// The frame driver's layout follows the surfaces: an output that comes,
+// goes, moves or takes another size or scale, a surface that entered
+// another output.
+void CWaylandHost::FollowLayout()
+{
+    std::vector<SViewportRect> parts;
+    std::vector<double> scales;
+    for (const SLaidOut& s : LaidOut()) {
+        parts.push_back(s.Part);
+        scales.push_back(s.Surface->Size.Scale);
+    }
+    if (parts == m_toldParts && scales == m_toldScales) return;
+    const bool first = m_toldParts.empty() && m_toldScales.empty();
+    m_toldParts = std::move(parts);
+    m_toldScales = std::move(scales);
+    if (!first) ScreenSaverProc(m_window, ESaverMessage::DisplayChange);
+}
+
 // One tick as the frame driver plans it: the system moves, and every seen
 // surface that the compositor asked a frame of shows it. True when
 // something was drawn.
@@ -188,6 +210,7 @@ void CWaylandHost::Loop()
     while (!m_quit && !EndingSignalArrived()) {
         DestroyClosedSurfaces();
         if (m_quit) break;
+        FollowLayout();
         const Clock::time_point unseenAt = FollowFrames(Clock::now());
         FollowPower(Clock::now());
         const Clock::time_point now = Clock::now();
@@ -259,7 +282,7 @@ int CWaylandHost::Run(bool& connected)
         return 0;
     }
     if (m_perOutput && !m_outputs.empty()) {
-        // One surface per output, each showing the whole system.
+        // One surface per output, each showing its part of the layout.
         std::vector<SWaylandOutput*> outputs;
         for (auto& output : m_outputs) outputs.push_back(output.get());
         for (SWaylandOutput* output : outputs) CreateSurface(output);
@@ -275,6 +298,7 @@ int CWaylandHost::Run(bool& connected)
     }
 
     ScreenSaverProc(m_window, ESaverMessage::Create);
+    FollowLayout();
     if (!m_gl) {
         std::fprintf(stderr, "zelmora: no OpenGL context: %s\n", m_glError.c_str());
         ScreenSaverProc(m_window, ESaverMessage::Destroy);

@@ -28,6 +28,7 @@
 #include "viewporter-client-protocol.h"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
 #include "xdg-activation-v1-client-protocol.h"
+#include "xdg-output-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
 #include <chrono>
@@ -45,7 +46,12 @@ struct SWaylandOutput {
     CWaylandHost* Host = nullptr;
     wl_output* Output = nullptr;
     std::uint32_t Name = 0;             // the registry's name of the global
-    int X = 0, Y = 0;                   // position in the compositor's space
+    int X = 0, Y = 0;                   // position in the compositor's space (wl_output.geometry)
+    // Its place in the compositor's logical coordinates (xdg-output), where
+    // offered: wlroots compositors say 0, 0 for every wl_output.
+    zxdg_output_v1* XdgOutput = nullptr;
+    bool HasLogicalPosition = false;
+    int LogicalX = 0, LogicalY = 0;
     int ModeWidth = 0, ModeHeight = 0;  // the current mode, in pixels
     int Scale = 1;                      // wl_output.scale
 };
@@ -79,6 +85,9 @@ struct SWaylandSurface {
     std::chrono::steady_clock::time_point LastFrameDone;  // when the compositor last asked
     bool Seen = true;  // as told to FramePacing
     std::vector<SWaylandOutput*> Entered;  // the outputs the surface is on
+    // Its buffer was drawn all black (no picture falls on its part) and has
+    // kept its size since: nothing to draw again.
+    bool ShowsBlack = false;
 
     SViewportRect BufferRect() const { return {0, 0, Size.BufferWidth, Size.BufferHeight}; }
 };
@@ -88,6 +97,7 @@ class CWaylandSaverWindow : public CSaverWindow {
 public:
     explicit CWaylandSaverWindow(CWaylandHost& host) : m_host(host) {}
     SViewportRect GetClientRect() override;
+    std::vector<SViewportRect> GetMonitorRects() override;
     double GetScaleAt(const SViewportRect& rect) override;
     void CreateRenderingContext() override;
     void DeleteRenderingContext() override;
@@ -112,12 +122,24 @@ public:
     ~CWaylandHost();
     int Run(bool& connected);
 
-    // For the saver window.
-    SViewportRect FirstRect() const;
-    double FirstScale();
+    // For the saver window: the layout of the surfaces (saver/viewport_layout.h)
+    // in the compositor's logical coordinates, moved so that the outputs'
+    // top-left corner is the origin.
+    SViewportRect LayoutRect() const;
+    std::vector<SViewportRect> MonitorRects() const;
+    double ScaleAt(const SViewportRect& rect);
     void CreateContext();
     void DeleteContext();
     void SwapFirst();
+    struct SLaidOut {
+        const SWaylandSurface* Surface;
+        SViewportRect Part;
+    };
+    std::vector<SLaidOut> LaidOut() const;
+    // The part of the layout a configured surface shows, in the
+    // compositor's coordinates: its output's rectangle (position and logical
+    // size) full screen, its own size in a window.
+    SViewportRect PartOf(const SWaylandSurface& surface) const;
 
     // Listeners.
     static void OnGlobal(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
@@ -130,6 +152,7 @@ public:
                              std::int32_t);
     static void OnOutputDone(void* data, wl_output*);
     static void OnOutputScale(void* data, wl_output*, std::int32_t factor);
+    static void OnLogicalPosition(void* data, zxdg_output_v1*, std::int32_t x, std::int32_t y);
     static void OnSurfaceEnter(void* data, wl_surface*, wl_output* output);
     static void OnSurfaceLeave(void* data, wl_surface*, wl_output* output);
     static void OnXdgSurfaceConfigure(void* data, xdg_surface* surface, std::uint32_t serial);
@@ -158,6 +181,7 @@ private:
     bool Connect();
     bool TakeLock();
     void AddOutput(std::uint32_t name, std::uint32_t version);
+    void AskLogicalPlace(SWaylandOutput& output);
     void BindSeat(std::uint32_t name, std::uint32_t version);
     SWaylandSurface* CreateSurface(SWaylandOutput* output);
     void MakeLayerSurface(SWaylandSurface& surface);
@@ -177,6 +201,7 @@ private:
     bool Dispatch(int timeoutMilliseconds);
     std::chrono::steady_clock::time_point FollowFrames(std::chrono::steady_clock::time_point now);
     void FollowPower(std::chrono::steady_clock::time_point now);
+    void FollowLayout();
     bool Tick();
     void Loop();
 
@@ -201,6 +226,7 @@ private:
     xdg_activation_v1* m_activation = nullptr;
     wp_fractional_scale_manager_v1* m_fractionalScales = nullptr;
     wp_viewporter* m_viewporter = nullptr;
+    zxdg_output_manager_v1* m_xdgOutputs = nullptr;
     wl_seat* m_seat = nullptr;
     wl_pointer* m_pointer = nullptr;
     wl_keyboard* m_keyboard = nullptr;
@@ -210,6 +236,10 @@ private:
     std::unique_ptr<CWaylandGlContext> m_gl;
     std::string m_glError;
     std::chrono::steady_clock::time_point m_nextPowerCheck;
+    // The layout the frame driver was last told of (FollowLayout): the
+    // parts and their surfaces' scales.
+    std::vector<SViewportRect> m_toldParts;
+    std::vector<double> m_toldScales;
 
     // What each surface is drawn at: its output's scale (buffer pixels per
     // surface unit), or ZELMORA_SCALE. The pointer's positions are in

@@ -17,6 +17,14 @@ const wl_output_listener OutputListener = {
     .name = [](void*, wl_output*, const char*) {},
     .description = [](void*, wl_output*, const char*) {},
 };
+// Only the logical position is taken: the logical size is the surface's own.
+const zxdg_output_v1_listener XdgOutputListener = {
+    .logical_position = CWaylandHost::OnLogicalPosition,
+    .logical_size = [](void*, zxdg_output_v1*, std::int32_t, std::int32_t) {},
+    .done = [](void*, zxdg_output_v1*) {},
+    .name = [](void*, zxdg_output_v1*, const char*) {},
+    .description = [](void*, zxdg_output_v1*, const char*) {},
+};
 
 }  // namespace
 
@@ -56,6 +64,10 @@ void CWaylandHost::OnGlobal(void* data, wl_registry* registry, std::uint32_t nam
             wl_registry_bind(registry, name, &wp_fractional_scale_manager_v1_interface, 1));
     } else if (std::strcmp(interface, wp_viewporter_interface.name) == 0) {
         host.m_viewporter = static_cast<wp_viewporter*>(wl_registry_bind(registry, name, &wp_viewporter_interface, 1));
+    } else if (std::strcmp(interface, zxdg_output_manager_v1_interface.name) == 0 && !host.m_xdgOutputs) {
+        host.m_xdgOutputs = static_cast<zxdg_output_manager_v1*>(
+            wl_registry_bind(registry, name, &zxdg_output_manager_v1_interface, std::min<std::uint32_t>(version, 3)));
+        for (auto& output : host.m_outputs) host.AskLogicalPlace(*output);
     } else if (std::strcmp(interface, wl_seat_interface.name) == 0 && !host.m_seat) {
         host.BindSeat(name, version);
     } else if (std::strcmp(interface, wl_output_interface.name) == 0) {
@@ -71,11 +83,27 @@ void CWaylandHost::AddOutput(std::uint32_t name, std::uint32_t version)
     output->Output = static_cast<wl_output*>(
         wl_registry_bind(m_registry, name, &wl_output_interface, std::min<std::uint32_t>(version, 2)));
     wl_output_add_listener(output->Output, &OutputListener, output.get());
+    AskLogicalPlace(*output);
     SWaylandOutput* added = output.get();
     m_outputs.push_back(std::move(output));
     // An output that comes while the saver runs full screen (or as the
     // wallpaper) gets its surface.
     if (m_perOutput && !m_surfaces.empty()) CreateSurface(added);
+}
+
+void CWaylandHost::AskLogicalPlace(SWaylandOutput& output)
+{
+    if (!m_xdgOutputs || output.XdgOutput) return;
+    output.XdgOutput = zxdg_output_manager_v1_get_xdg_output(m_xdgOutputs, output.Output);
+    zxdg_output_v1_add_listener(output.XdgOutput, &XdgOutputListener, &output);
+}
+
+void CWaylandHost::OnLogicalPosition(void* data, zxdg_output_v1*, std::int32_t x, std::int32_t y)
+{
+    SWaylandOutput& output = *static_cast<SWaylandOutput*>(data);
+    output.HasLogicalPosition = true;
+    output.LogicalX = x;
+    output.LogicalY = y;
 }
 
 void CWaylandHost::OnGlobalRemove(void* data, wl_registry*, std::uint32_t name)
@@ -91,6 +119,7 @@ void CWaylandHost::OnGlobalRemove(void* data, wl_registry*, std::uint32_t name)
                                    surface->Entered.end());
         }
         for (SWaylandSurface* surface : gone) host.DestroySurface(surface);
+        if (output->XdgOutput) zxdg_output_v1_destroy(output->XdgOutput);
         wl_output_destroy(output->Output);
         host.m_outputs.erase(it);
         // Full screen with no output left: nothing to show, the saver ends.

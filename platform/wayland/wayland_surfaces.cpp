@@ -9,6 +9,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 
 namespace {
@@ -29,24 +30,96 @@ const xdg_toplevel_listener ToplevelListener = {
 
 // --- the saver window -------------------------------------------------------
 
-SViewportRect CWaylandSaverWindow::GetClientRect() { return m_host.FirstRect(); }
-double CWaylandSaverWindow::GetScaleAt(const SViewportRect&) { return m_host.FirstScale(); }
+SViewportRect CWaylandSaverWindow::GetClientRect() { return m_host.LayoutRect(); }
+std::vector<SViewportRect> CWaylandSaverWindow::GetMonitorRects() { return m_host.MonitorRects(); }
+double CWaylandSaverWindow::GetScaleAt(const SViewportRect& rect) { return m_host.ScaleAt(rect); }
 void CWaylandSaverWindow::CreateRenderingContext() { m_host.CreateContext(); }
 void CWaylandSaverWindow::DeleteRenderingContext() { m_host.DeleteContext(); }
 void CWaylandSaverWindow::SwapBuffers() { m_host.SwapFirst(); }
 
-SViewportRect CWaylandHost::FirstRect() const
+namespace {
+
+// Output positions beyond this (a compositor's nonsense) are clamped, so
+// that no sum of positions and sides overflows.
+constexpr int MaxLayoutPosition = 1 << 20;
+
+}  // namespace
+
+// In the compositor's coordinates, before the layout's origin is taken off.
+SViewportRect CWaylandHost::PartOf(const SWaylandSurface& surface) const
 {
-    for (const auto& surface : m_surfaces)
-        if (surface->Configured) return surface->BufferRect();
-    return {0, 0, 1, 1};
+    SViewportRect part{0, 0, surface.Size.Width, surface.Size.Height};
+    if (m_perOutput && surface.Output) {
+        const SWaylandOutput& output = *surface.Output;
+        const int x = std::clamp(output.HasLogicalPosition ? output.LogicalX : output.X, -MaxLayoutPosition, MaxLayoutPosition);
+        const int y = std::clamp(output.HasLogicalPosition ? output.LogicalY : output.Y, -MaxLayoutPosition, MaxLayoutPosition);
+        part = {x, y, x + surface.Size.Width, y + surface.Size.Height};
+    }
+    return part;
 }
 
-double CWaylandHost::FirstScale()
+// The configured surfaces with their parts, in the order the outputs were
+// advertised (Wayland names no primary output: the first advertised is the
+// main one), then any without an output; moved so that the outputs'
+// top-left corner is the layout's origin.
+std::vector<CWaylandHost::SLaidOut> CWaylandHost::LaidOut() const
 {
+    std::vector<SLaidOut> laidOut;
+    const auto listed = [&laidOut](const SWaylandSurface* surface) {
+        for (const SLaidOut& s : laidOut)
+            if (s.Surface == surface) return true;
+        return false;
+    };
+    for (const auto& output : m_outputs)
+        for (const auto& surface : m_surfaces)
+            if (surface->Configured && surface->Output == output.get()) laidOut.push_back({surface.get(), PartOf(*surface)});
     for (const auto& surface : m_surfaces)
-        if (surface->Configured) return m_scales.For(surface->Size.Scale);
-    return m_scales.For(1);
+        if (surface->Configured && !listed(surface.get())) laidOut.push_back({surface.get(), PartOf(*surface)});
+    if (laidOut.empty()) return laidOut;
+    int left = laidOut.front().Part.left, top = laidOut.front().Part.top;
+    for (const SLaidOut& s : laidOut) {
+        left = std::min(left, s.Part.left);
+        top = std::min(top, s.Part.top);
+    }
+    for (SLaidOut& s : laidOut) s.Part = {s.Part.left - left, s.Part.top - top, s.Part.right - left, s.Part.bottom - top};
+    return laidOut;
+}
+
+std::vector<SViewportRect> CWaylandHost::MonitorRects() const
+{
+    std::vector<SViewportRect> parts;
+    for (const SLaidOut& s : LaidOut()) parts.push_back(s.Part);
+    return parts;
+}
+
+SViewportRect CWaylandHost::LayoutRect() const
+{
+    SViewportRect layout{0, 0, 1, 1};
+    for (const SLaidOut& s : LaidOut()) {
+        layout.right = std::max(layout.right, s.Part.right);
+        layout.bottom = std::max(layout.bottom, s.Part.bottom);
+    }
+    return layout;
+}
+
+// The scale of the surface whose part is rect, else of the one that shows
+// most of it.
+double CWaylandHost::ScaleAt(const SViewportRect& rect)
+{
+    const std::vector<SLaidOut> laidOut = LaidOut();
+    const SWaylandSurface* best = laidOut.empty() ? nullptr : laidOut.front().Surface;
+    long long bestArea = 0;
+    for (const SLaidOut& s : laidOut) {
+        const SViewportRect& p = s.Part;
+        const long long w = std::min(p.right, rect.right) - std::max(p.left, rect.left);
+        const long long h = std::min(p.bottom, rect.bottom) - std::max(p.top, rect.top);
+        const long long area = p == rect ? LLONG_MAX : (w > 0 && h > 0 ? w * h : 0);
+        if (area > bestArea) {
+            bestArea = area;
+            best = s.Surface;
+        }
+    }
+    return m_scales.For(best ? best->Size.Scale : 1);
 }
 
 void CWaylandHost::CreateContext()
@@ -341,6 +414,7 @@ void CWaylandHost::ApplyConfigure(SWaylandSurface& surface)
         wl_surface_set_opaque_region(surface.Surface, opaque);
         wl_region_destroy(opaque);
     }
+    if (changed) surface.ShowsBlack = false;
     if (surface.EglWindow) {
         if (changed) wl_egl_window_resize(surface.EglWindow, size.BufferWidth, size.BufferHeight, 0, 0);
     } else if (m_gl) {
@@ -351,6 +425,7 @@ void CWaylandHost::ApplyConfigure(SWaylandSurface& surface)
 void CWaylandHost::MakeGlSurface(SWaylandSurface& surface)
 {
     if (surface.GlSurface) return;
+    surface.ShowsBlack = false;
     surface.EglWindow = wl_egl_window_create(surface.Surface, surface.Size.BufferWidth, surface.Size.BufferHeight);
     if (!surface.EglWindow) return;
     surface.GlSurface = m_gl->CreateSurface(surface.EglWindow, m_glError);
@@ -363,8 +438,16 @@ void CWaylandHost::MakeGlSurface(SWaylandSurface& surface)
 // not drawn.
 bool CWaylandHost::DrawSurface(SWaylandSurface& surface)
 {
-    if (!surface.GlSurface || !surface.FrameReady || !m_gl->MakeCurrent(surface.GlSurface)) return false;
-    DrawFrame(surface.BufferRect(), m_scales.For(surface.Size.Scale));
+    if (!surface.GlSurface || !surface.FrameReady) return false;
+    // Its part of the layout: the whole system, its piece of one picture,
+    // a system of its own or black, as the Monitors setting says.
+    SViewportRect part = PartOf(surface);
+    for (const SLaidOut& s : LaidOut())
+        if (s.Surface == &surface) part = s.Part;
+    const bool black = !PartShowsPicture(ViewportLayout, part);
+    if ((black && surface.ShowsBlack) || !m_gl->MakeCurrent(surface.GlSurface)) return false;
+    surface.ShowsBlack = black;
+    DrawSurfacePart(ViewportLayout, part, surface.BufferRect(), m_scales.For(surface.Size.Scale));
     if (m_checkGlErrors) {
         // A bounded drain: a lost context can report an error forever.
         for (int i = 0; i < 16; ++i) {

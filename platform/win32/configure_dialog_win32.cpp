@@ -1,10 +1,12 @@
-// The configure dialog on Win32: the dialog's controls and the shell folder
-// browser behind the shared dialog logic's interfaces.
+// The configure dialog on Win32: the dialog's controls and the shell's
+// folder picker behind the shared dialog logic's interfaces.
 #include "platform/win32/configure_dialog_win32.h"
 
 #include <commctrl.h>
 #include <shlobj.h>
+#include <shobjidl.h>
 
+#include "platform/os/com_ref_win32.h"
 #include "platform/os/wide_text_win32.h"
 #include "platform/win32/drawing_problem_win32.h"
 #include "saver/configure_dialog.h"
@@ -49,44 +51,46 @@ public:
     }
     void EndDialog(bool ok) override { ::EndDialog(m_dialog, ok ? TRUE : FALSE); }
 
+    // The shell's folder picker (IFileOpenDialog with FOS_PICKFOLDERS): long
+    // paths, the look of Windows' own dialogs, and it refuses a typed name
+    // that is no folder by itself.
     std::optional<std::string> BrowseForFolder(const SBrowseRequest& request) override
     {
-        const std::wstring title = WideFromUtf8(request.Title);
-        BROWSEINFOW info{};
-        info.hwndOwner = m_dialog;
-        info.lpszTitle = title.c_str();
-        info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_STATUSTEXT | BIF_EDITBOX | BIF_VALIDATE | BIF_NEWDIALOGSTYLE |
-                       BIF_BROWSEINCLUDEURLS;  // 0xF5
-        info.lpfn = ::BrowseCallback;
-        info.lParam = reinterpret_cast<LPARAM>(&request.StartText);
-        LPITEMIDLIST item = ::SHBrowseForFolderW(&info);
-        if (!item) return std::nullopt;
-        wchar_t path[MAX_PATH] = L"";
-        const BOOL converted = ::SHGetPathFromIDListW(item, path);
-        ::CoTaskMemFree(item);
-        if (!converted) return std::nullopt;
-        return Utf8FromWide(path);
+        const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+        std::optional<std::string> chosen = PickFolder(request);
+        if (SUCCEEDED(com)) ::CoUninitialize();
+        return chosen;
     }
 
 private:
+    std::optional<std::string> PickFolder(const SBrowseRequest& request)
+    {
+        CComRef<IFileOpenDialog> picker;
+        if (FAILED(::CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileOpenDialog,
+                                      reinterpret_cast<void**>(picker.Out()))))
+            return std::nullopt;
+        FILEOPENDIALOGOPTIONS options = 0;
+        picker->GetOptions(&options);
+        picker->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST | FOS_NOCHANGEDIR);
+        picker->SetTitle(WideFromUtf8(request.Title).c_str());
+        // It opens at the current folder when that still exists.
+        if (!request.StartText.empty()) {
+            CComRef<IShellItem> start;
+            if (SUCCEEDED(::SHCreateItemFromParsingName(WideFromUtf8(request.StartText).c_str(), nullptr,
+                                                        IID_IShellItem, reinterpret_cast<void**>(start.Out()))))
+                picker->SetFolder(start.Get());
+        }
+        if (FAILED(picker->Show(m_dialog))) return std::nullopt;  // cancelled
+        CComRef<IShellItem> item;
+        if (FAILED(picker->GetResult(item.Out()))) return std::nullopt;
+        PWSTR path = nullptr;
+        if (FAILED(item->GetDisplayName(SIGDN_FILESYSPATH, &path)) || !path) return std::nullopt;
+        std::string chosen = Utf8FromWide(path);
+        ::CoTaskMemFree(path);
+        return chosen;
+    }
+
     HWND m_dialog;
-};
-
-class CWin32FolderBrowser final : public CFolderBrowser {
-public:
-    explicit CWin32FolderBrowser(HWND browser) : m_browser(browser) {}
-    void SetSelection(const std::string& path) override
-    {
-        const std::wstring wide = WideFromUtf8(path);
-        ::SendMessageW(m_browser, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(wide.c_str()));
-    }
-    void ShowWarning(const std::string& text, const std::string& caption) override
-    {
-        ::MessageBoxW(m_browser, WideFromUtf8(text).c_str(), WideFromUtf8(caption).c_str(), MB_ICONWARNING | MB_OK);
-    }
-
-private:
-    HWND m_browser;
 };
 
 EControlNotification Notification(WPARAM wParam)
@@ -156,22 +160,6 @@ INT_PTR CALLBACK ScreenSaverConfigureDialog(HWND dialog, UINT message, WPARAM wP
                    : FALSE;
     default:
         return FALSE;
-    }
-}
-
-int CALLBACK BrowseCallback(HWND browser, UINT message, LPARAM lParam, LPARAM data)
-{
-    CWin32FolderBrowser folderBrowser(browser);
-    const auto* start = reinterpret_cast<const std::string*>(data);
-    if (start && start->empty()) start = nullptr;  // nothing to open at
-    switch (message) {
-    case BFFM_INITIALIZED:
-        return BrowseCallback(folderBrowser, EBrowseMessage::Initialized, std::string(), start);
-    case BFFM_VALIDATEFAILEDW:
-        return BrowseCallback(folderBrowser, EBrowseMessage::ValidateFailed,
-                              lParam ? Utf8FromWide(reinterpret_cast<const wchar_t*>(lParam)) : std::string(), start);
-    default:
-        return BrowseCallback(folderBrowser, EBrowseMessage::Other, std::string(), start);
     }
 }
 

@@ -1,6 +1,6 @@
 // The configure dialog of the Windows saver: dialog resource 2003 driven by
 // the shared dialog logic (saver/configure_dialog.h), with the shell's folder
-// browser.
+// picker (IFileOpenDialog).
 #pragma once
 
 #include <windows.h>
@@ -16,9 +16,6 @@ BOOL WINAPI RegisterDialogClasses(HANDLE instance);
 
 // The dialog procedure of resource 2003.
 INT_PTR CALLBACK ScreenSaverConfigureDialog(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
-
-// The folder browser's callback.
-int CALLBACK BrowseCallback(HWND browser, UINT message, LPARAM lParam, LPARAM data);
 
 // Shows the modal dialog, owned by owner (or by nothing); returns when it ends.
 void RunConfigureDialog(HINSTANCE instance, HWND owner);

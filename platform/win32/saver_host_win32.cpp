@@ -93,7 +93,11 @@ public:
         m_dc = nullptr;
     }
 
-    void SetTimer(int milliseconds) override { ::SetTimer(m_window, 1, static_cast<UINT>(milliseconds), nullptr); }
+    // Without a context there is nothing to draw with: no ticks at all.
+    void SetTimer(int milliseconds) override
+    {
+        if (HasContext()) ::SetTimer(m_window, 1, static_cast<UINT>(milliseconds), nullptr);
+    }
     void KillTimer() override { ::KillTimer(m_window, 1); }
     void SwapBuffers() override
     {
@@ -370,7 +374,6 @@ int RunScreenSaver(HINSTANCE instance, const SScreenSaverCommandLine& commandLin
         ClearDrawingProblem();
     } else {
         RecordDrawingProblem(g_Host.SaverWindow ? g_Host.SaverWindow->ContextError() : "no window");
-        ::KillTimer(window, 1);  // nothing to draw with
         ::InvalidateRect(window, nullptr, TRUE);
     }
 

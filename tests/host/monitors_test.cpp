@@ -87,6 +87,31 @@ bool WaitForSunsInTheMiddle(Display* display, const std::vector<SMonitor>& monit
     }
 }
 
+// Waits until the largest window shown on the screen (the saver's) is
+// width x height; false on timeout, with the size seen last.
+bool WaitForLargestWindow(Display* display, int width, int height, std::string& seen, double seconds = 60)
+{
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        int w = 0, h = 0;
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+            for (unsigned i = 0; i < count; ++i) {
+                XWindowAttributes a{};
+                if (XGetWindowAttributes(display, children[i], &a) && a.map_state == IsViewable &&
+                    a.width * a.height > w * h)
+                    w = a.width, h = a.height;
+            }
+            XFree(children);
+        }
+        seen = "largest window " + std::to_string(w) + "x" + std::to_string(h);
+        if (w == width && h == height) return true;
+        if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > seconds) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+}
+
 class Monitors : public testing::Test {
 protected:
     void SetUp() override
@@ -178,10 +203,13 @@ TEST_F(Monitors, AChangeOfLayoutIsFollowed)
     ASSERT_TRUE(m_server->SetMonitors(bigger));
     EXPECT_TRUE(WaitForSunsInTheMiddle(m_server->Connection(), bigger, seen)) << seen << saver->ErrorOutput();
 
-    // It is unplugged: one monitor, the screen shrinks to it.
+    // It is unplugged: one monitor, the screen shrinks to it, and so does
+    // the saver's window (the first monitor shows the same picture whether
+    // the change was followed or not).
     const std::vector<SMonitor> one{{1280, 720, 0, 0}};
     ASSERT_TRUE(m_server->SetMonitors(one));
     EXPECT_TRUE(WaitForSunsInTheMiddle(m_server->Connection(), one, seen)) << seen << saver->ErrorOutput();
+    EXPECT_TRUE(WaitForLargestWindow(m_server->Connection(), 1280, 720, seen)) << seen << saver->ErrorOutput();
 
     // The same two monitors as before, side by side again.
     ASSERT_TRUE(m_server->SetMonitors({{1280, 720, 0, 0}, {1280, 720, 1280, 0}}));

@@ -102,8 +102,11 @@ std::string CSway::WhyNot()
     return "";
 }
 
-CSway::CSway(int outputs, int width, int height)
+CSway::CSway(int outputs, int width, int height) : CSway(std::vector<SOutput>(static_cast<std::size_t>(outputs), {width, height, 1})) {}
+
+CSway::CSway(const std::vector<SOutput>& layout)
 {
+    const int outputs = static_cast<int>(layout.size());
     if (!EnsureTestUser()) throw std::runtime_error("cannot make the test user");
     const passwd* user = getpwnam(TestUser);
     char folder[] = "/tmp/zelmora-sway-XXXXXX";
@@ -113,9 +116,14 @@ CSway::CSway(int outputs, int width, int height)
     chmod(folder, 0700);
     // Outputs side by side; no XWayland, no bar, no borders.
     std::string config = "xwayland disable\ndefault_border none\n";
-    for (int i = 0; i < outputs; ++i)
-        config += "output HEADLESS-" + std::to_string(i + 1) + " mode " + std::to_string(width) + "x" +
-                  std::to_string(height) + " position " + std::to_string(i * width) + " 0\n";
+    int x = 0;
+    for (int i = 0; i < outputs; ++i) {
+        const SOutput& o = layout[static_cast<std::size_t>(i)];
+        config += "output HEADLESS-" + std::to_string(i + 1) + " mode " + std::to_string(o.Width) + "x" +
+                  std::to_string(o.Height) + " position " + std::to_string(x) + " 0 scale " +
+                  std::to_string(o.Scale) + "\n";
+        x += o.Width / o.Scale;
+    }
     const std::string configPath = m_runtimeDir + "/config";
     if (FILE* file = std::fopen(configPath.c_str(), "w")) {
         std::fputs(config.c_str(), file);

@@ -25,9 +25,17 @@ public:
     // missing), or empty when it can.
     static std::string WhyNot();
 
+    // An output of width x height pixels at a whole-number scale.
+    struct SOutput {
+        int Width = 0, Height = 0;
+        int Scale = 1;
+    };
     // `outputs` outputs of width x height pixels, left to right; throws when
     // sway does not come up.
     CSway(int outputs, int width, int height);
+    // The outputs left to right, top edges aligned, each next to the
+    // previous one's logical (scaled) width.
+    explicit CSway(const std::vector<SOutput>& outputs);
     ~CSway();
     CSway(const CSway&) = delete;
     CSway& operator=(const CSway&) = delete;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <csignal>
 #include <thread>
 
@@ -137,6 +138,26 @@ TEST_F(WaylandHost, EveryOutputGetsItsOwnFramedPicture)
         return p.Width == 640 && p.Height == 240 && ShowsSaver(p, 0, 0, 320, 240) && ShowsSaver(p, 320, 0, 320, 240);
     });
     const std::string kept = Keep(picture, "wayland-two-outputs");
+    EXPECT_TRUE(shown) << saver.ErrorOutput() << "\nlast screenshot: " << kept;
+    EndsOnTerm(saver);
+}
+
+// Without the layer shell too (xdg-shell full-screen surfaces, each on the
+// output it entered), "span" draws one picture over both outputs: the sun
+// sits on the seam, half on each, and the one status line is the first's.
+TEST_F(WaylandHost, SpanDrawsOnePictureOverTheFullScreenSurfaces)
+{
+    CWeston parent(1024, 768, false);
+    CWeston weston(parent, 320, 240, 2, 1);
+    CProcess saver(Saver({"/s", "--monitors", "span"}), Settings(weston.ClientEnvironment()));
+    SPicture picture;
+    const bool shown = WaitForPicture(weston, picture, [&](const SPicture& p) {
+        const int left = p.CountLit(280, 80, 40, 80), right = p.CountLit(320, 80, 40, 80);
+        return p.Width == 640 && p.Height == 240 && left > 200 && right > 200 &&
+               std::abs(left - right) < (left + right) / 5 && p.CountLit(0, 200, 160, 40) > 40 &&
+               p.CountLit(320, 200, 160, 40) == 0;
+    });
+    const std::string kept = Keep(picture, "wayland-span");
     EXPECT_TRUE(shown) << saver.ErrorOutput() << "\nlast screenshot: " << kept;
     EndsOnTerm(saver);
 }

@@ -206,6 +206,7 @@ TEST_P(ReferenceFrames, DrawAsStoredAndEachVariantShowsSomethingNew)
     ASSERT_TRUE(gl.Ok());
     ASSERT_TRUE(std::filesystem::exists(SystemCopy(row.System))) << SystemCopy(row.System);
     std::vector<std::pair<const char*, std::vector<std::uint8_t>>> drawings;
+    int written = 0;
     for (const SVariantKind& kind : Kinds) {
         if ((row.Kinds & kind.Bit) == 0) continue;
         SCOPED_TRACE(std::string(row.System) + "-" + kind.Suffix + ": " + kind.Why);
@@ -222,6 +223,7 @@ TEST_P(ReferenceFrames, DrawAsStoredAndEachVariantShowsSomethingNew)
         std::string error;
         if (Writing()) {
             ASSERT_TRUE(WritePng(path.string(), FrameWidth, FrameHeight, drawn, error)) << error;
+            ++written;
             continue;
         }
         int width = 0, height = 0;
@@ -236,6 +238,9 @@ TEST_P(ReferenceFrames, DrawAsStoredAndEachVariantShowsSomethingNew)
                         d.Large, d.Largest, d.Mean);
         EXPECT_EQ(Verdict(d), "") << path.filename() << " (largest channel change " << d.Largest << ")";
     }
+    // What was just written is compared with nothing: the run says so
+    // instead of passing.
+    if (Writing()) GTEST_SKIP() << "wrote " << written << " references of " << row.System << ", compared none";
 }
 
 INSTANTIATE_TEST_SUITE_P(reference, ReferenceFrames, testing::ValuesIn(Systems),

@@ -291,6 +291,14 @@ TEST_F(FrameDriver, NotANumberSpeedAndSystemsKeepRunning)
 
 namespace {
 
+// One surface of a host with a surface per monitor, width x height, showing
+// the whole of a layout of its own.
+void DrawSurface(std::int32_t width, std::int32_t height)
+{
+    const SViewportRect rect{0, 0, width, height};
+    DrawSurfacePart(MakeViewportLayout(rect, {}), rect, rect);
+}
+
 // A host with a surface per monitor steps once a tick and shows that one
 // state on each: drawing again neither steps nor counts.
 TEST_F(FrameDriver, ATickShownOnSeveralSurfacesStepsAndCountsOnce)
@@ -298,12 +306,12 @@ TEST_F(FrameDriver, ATickShownOnSeveralSurfacesStepsAndCountsOnce)
     Start({System("AnimationSpeed\t2\r\n"), System("")}, 2);
     AdvanceTick();
     EXPECT_EQ(g_Document->Engine.StepCount, 2);
-    DrawFrame({0, 0, 64, 48});
+    DrawSurface(64, 48);
     const std::vector<std::uint8_t> first = ReadFrameTopDown(64, 48);
-    DrawFrame({0, 0, 32, 24});
+    DrawSurface(32, 24);
     EXPECT_EQ(g_Document->Renderer.GetViewportRect().right, 32);
     EXPECT_EQ(g_Document->Renderer.GetViewportRect().bottom, 24);
-    DrawFrame({0, 0, 64, 48});
+    DrawSurface(64, 48);
     EXPECT_EQ(ReadFrameTopDown(64, 48), first);
     EXPECT_EQ(g_Document->Engine.StepCount, 2);
     EXPECT_EQ(FramesShown, 0);
@@ -311,8 +319,8 @@ TEST_F(FrameDriver, ATickShownOnSeveralSurfacesStepsAndCountsOnce)
     EXPECT_EQ(FramesShown, 1);
     EXPECT_EQ(SystemIndex, 1);
     AdvanceTick();
-    DrawFrame({0, 0, 64, 48});
-    DrawFrame({0, 0, 64, 48});
+    DrawSurface(64, 48);
+    DrawSurface(64, 48);
     EXPECT_EQ(g_Document->Engine.StepCount, 4);
     CountFrame();
     // Two frames of two per system: the next tick takes up the next one.

@@ -2,11 +2,14 @@
 // several times, a few frames drawn of each, on a headless EGL context. The
 // sanitizer build runs it under AddressSanitizer, whose LeakSanitizer then
 // reports any block that a take-up, a frame or the end of the saver lost
-// hold of (tests/saver/lsan_suppressions.txt keeps Mesa's and fontconfig's
-// own allocations out of the report).
+// hold of (tests/saver/lsan_suppressions.txt keeps Mesa's own allocations out
+// of the report). The status text is drawn with the glyphs that fontconfig
+// and FreeType rasterise, as the host has them; at the end FcFini lets go of
+// fontconfig's own blocks, so that what stays of fontconfig's is ours.
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -16,6 +19,7 @@
 #include "saver/frame_driver.h"
 #include "saver/saver_settings.h"
 #include "saver/saver_state.h"
+#include "platform/fonts/font_glyphs.h"
 #include "tests/saver/support/headless_surface.h"
 #include "tests/saver/support/temp_folder.h"
 
@@ -41,6 +45,13 @@ TEST(TakeUp, EveryGallerySystemSeveralTimesOver)
     CScopedEnvironment store("ZELMORA_SETTINGS_FILE", home / "settings");
     CScopedEnvironment data("XDG_DATA_HOME", home / "data");
     CreateGlobals();
+    // The glyphs of the status text, so that the text's path is taken too.
+    int rasterised = 0;
+    g_Document->Renderer.Environment.SetGlyphRasteriser(
+        [system = MakeSystemGlyphRasteriser(), &rasterised](int pixelHeight, SGlyphSet& out) {
+            ++rasterised;
+            return system(pixelHeight, out);
+        });
     SystemIndex = 1;
     FramesShown = 0;
     g_SettingsOverrides = {};
@@ -62,11 +73,15 @@ TEST(TakeUp, EveryGallerySystemSeveralTimesOver)
         }
     }
     EXPECT_EQ(surface.Swaps, Passes * FramesPerSystem * static_cast<int>(systems.size()));
+    EXPECT_GT(rasterised, 0) << "the status text was not drawn";
 
     ScreenSaverProc(surface, ESaverMessage::Destroy);
     EXPECT_EQ(g_Document, nullptr);
     ReleaseGlobals();
     g_SettingsOverrides = {};
+    // A pattern the saver matched and did not destroy still holds one of
+    // fontconfig's caches: FcFini then stops the process on its assertion.
+    FcFini();
 }
 
 }  // namespace

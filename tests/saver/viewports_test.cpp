@@ -155,6 +155,21 @@ struct SPicture {
         cy = sy / n;
         return true;
     }
+    // The columns that hold some of the sun's green: one sun's width, or the
+    // sum of the widths of several side by side.
+    int SunColumns() const
+    {
+        int columns = 0;
+        for (int x = 0; x < Width; ++x)
+            for (int y = 0; y < Height; ++y) {
+                const std::uint8_t* p = At(x, y);
+                if (p[1] > p[0] + 10 && p[1] > p[2] + 10) {
+                    ++columns;
+                    break;
+                }
+            }
+        return columns;
+    }
     // Rows (top and bottom, inclusive) of the bright, grey pixels in the
     // rectangle: the status text's extent; false when there are none.
     bool TextRows(const SViewportRect& r, int& top, int& bottom) const
@@ -372,16 +387,23 @@ TEST_F(Viewports, AChangeOfMonitorsIsFollowed)
     Start(256, 96, {{0, 0, 128, 96}, {128, 0, 256, 96}});
     ScreenSaverProc(*m_surface, ESaverMessage::Timer);
     ASSERT_EQ(ViewportLayout.Viewports.size(), 2u);
+    const int twoSuns = SPicture::Read(256, 96).SunColumns();
 
-    // One monitor unplugged: the other now spans the whole window.
+    // One monitor unplugged: the other now spans the whole window, with one
+    // sun in its middle, as wide as each of the two before (the monitors are
+    // as high as the window). Two suns, at 63.5 and 191.5, would have their
+    // middle at 127.5 too.
     m_surface->Monitors = {{0, 0, 256, 96}};
     ScreenSaverProc(*m_surface, ESaverMessage::DisplayChange);
     ASSERT_EQ(ViewportLayout.Viewports.size(), 1u);
     ScreenSaverProc(*m_surface, ESaverMessage::Timer);
     double cx = 0, cy = 0;
-    ASSERT_TRUE(SPicture::Read(256, 96).SunCentre(cx, cy));
+    const SPicture unplugged = SPicture::Read(256, 96);
+    ASSERT_TRUE(unplugged.SunCentre(cx, cy));
     EXPECT_NEAR(cx, 127.5, 1.0);
     EXPECT_NEAR(cy, 47.5, 1.0);
+    EXPECT_GT(twoSuns, 10);
+    EXPECT_NEAR(2 * unplugged.SunColumns(), twoSuns, 2) << "one sun, then two suns " << twoSuns << " columns wide";
 
     // A new arrangement of two, one smaller, with a gap.
     m_surface->Monitors = {{0, 0, 96, 72}, {96, 0, 256, 96}};
@@ -550,6 +572,37 @@ TEST_F(Viewports, AHiddenStatusLineLeavesAPictureWithoutOverlays)
         ASSERT_TRUE(frame.Part({left, 0, left + 128, 96}).SunCentre(cx, cy));
         EXPECT_EQ(frame.CountNot({left, 66, left + 128, 96}, 0), 0) << left;  // no step count, no status text
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A host with a surface per monitor (Wayland's outputs) draws each surface's
+// part of the layout into that surface's own buffer: with "span" the two
+// parts put together are the one picture a single window shows, and with
+// "main" the second part is black.
+TEST_F(Viewports, EverySurfaceShowsItsPartOfTheLayout)
+{
+    g_SettingsOverrides.Choices[0] = static_cast<int>(EMonitorsChoice::Span);
+    const std::vector<SViewportRect> parts = {{0, 0, 128, 120}, {128, 0, 256, 120}};
+    Start(256, 120, parts);
+    ScreenSaverProc(*m_surface, ESaverMessage::Timer);
+    const SPicture whole = SPicture::Read(256, 120);
+    const SViewportRect buffer{0, 0, 128, 120};  // the left of the surface stands for a surface of its own
+    for (const SViewportRect& part : parts) {
+        DrawSurfacePart(ViewportLayout, part, buffer);
+        const SPicture drawn = SPicture::Read(256, 120).Part(buffer);
+        EXPECT_GT(drawn.CountNot(buffer, 0), 100) << part;
+        EXPECT_EQ(drawn.CountDifferent(whole.Part(part)), 0) << part;
+    }
+    g_Settings->Monitors = EMonitorsChoice::Main;
+    DrawSurfacePart(ViewportLayout, parts[1], buffer);
+    EXPECT_EQ(SPicture::Read(256, 120).Part(buffer).CountNot(buffer, 0), 0);
+    DrawSurfacePart(ViewportLayout, parts[0], buffer);
+    double cx = 0, cy = 0;
+    ASSERT_TRUE(SPicture::Read(256, 120).Part(buffer).SunCentre(cx, cy));
+    EXPECT_NEAR(cx, 63.5, 1.0);
 }
 
 }  // namespace

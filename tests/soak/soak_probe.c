@@ -14,7 +14,10 @@
 // same system taken up again finds the same figure unless something leaked.
 //
 // With SOAK_LEAK_BYTES=N it also leaks N bytes (written, so that they are
-// resident) at each of these moments: the leak that the soak must catch.
+// resident) at each of these moments, or with SOAK_LEAK_SYSTEM=TEXT as well
+// only at the take-ups of the files whose path holds TEXT; with
+// SOAK_LEAK_FRAME_BYTES=N it leaks N bytes at each frame shown (each
+// glXSwapBuffers or eglSwapBuffers): the leaks that the soak must catch.
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -27,6 +30,8 @@
 
 static int g_log = -1;
 static size_t g_leakBytes;
+static const char* g_leakSystem;
+static size_t g_leakFrameBytes;
 // The newest leaked block: a store the compiler must keep, so that it cannot
 // drop the allocation of a block that nothing reads.
 static void* volatile g_newestLeak;
@@ -37,6 +42,16 @@ __attribute__((constructor)) static void StartProbe(void)
     if (log != NULL && *log != '\0') g_log = open(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     const char* leak = getenv("SOAK_LEAK_BYTES");
     if (leak != NULL) g_leakBytes = strtoull(leak, NULL, 10);
+    g_leakSystem = getenv("SOAK_LEAK_SYSTEM");
+    const char* frameLeak = getenv("SOAK_LEAK_FRAME_BYTES");
+    if (frameLeak != NULL) g_leakFrameBytes = strtoull(frameLeak, NULL, 10);
+}
+
+static void Leak(size_t bytes)
+{
+    void* leaked = malloc(bytes);
+    if (leaked != NULL) memset(leaked, 0xA5, bytes);
+    g_newestLeak = leaked;
 }
 
 static int IsSystemFile(const char* path, const char* mode)
@@ -47,11 +62,7 @@ static int IsSystemFile(const char* path, const char* mode)
 
 static void TakeUp(const char* path)
 {
-    if (g_leakBytes > 0) {
-        void* leaked = malloc(g_leakBytes);
-        if (leaked != NULL) memset(leaked, 0xA5, g_leakBytes);
-        g_newestLeak = leaked;
-    }
+    if (g_leakBytes > 0 && (g_leakSystem == NULL || strstr(path, g_leakSystem) != NULL)) Leak(g_leakBytes);
     if (g_log < 0) return;
     const struct mallinfo2 info = mallinfo2();
     long residentPages = 0;
@@ -91,4 +102,23 @@ FILE* fopen64(const char* path, const char* mode)
 {
     if (IsSystemFile(path, mode)) TakeUp(path);
     return CallNext("fopen64", path, mode);
+}
+
+// The frames: a leak at each swap, then the swap itself.
+typedef int (*SwapFunction)(void*, unsigned long);
+
+void glXSwapBuffers(void* display, unsigned long drawable)
+{
+    if (g_leakFrameBytes > 0) Leak(g_leakFrameBytes);
+    SwapFunction next = (SwapFunction)dlsym(RTLD_NEXT, "glXSwapBuffers");
+    if (next != NULL) next(display, drawable);
+}
+
+typedef unsigned (*EglSwapFunction)(void*, void*);
+
+unsigned eglSwapBuffers(void* display, void* surface)
+{
+    if (g_leakFrameBytes > 0) Leak(g_leakFrameBytes);
+    EglSwapFunction next = (EglSwapFunction)dlsym(RTLD_NEXT, "eglSwapBuffers");
+    return next != NULL ? next(display, surface) : 0;
 }

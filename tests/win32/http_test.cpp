@@ -233,6 +233,34 @@ TEST(Http, AServerThatNeverAnswersIsLeftAfterTheStallTimeout)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(9));
 }
 
+// Requests given up on a silent server leave their workers waiting inside
+// WinINet (their handles are theirs to close once the call returns); at most
+// four wait at once, a fifth request fails at once, and once the server is
+// gone they end and requests go out again.
+TEST(Http, AtMostFourTransfersWaitOnSilentServers)
+{
+    SHttpOptions quick = QuickOptions();
+    quick.ConnectTimeoutMilliseconds = 500;
+    quick.StallTimeoutSeconds = 1;
+    {
+        CTestServer server(EServe::Silent);
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(HttpGet(server.Url(), quick).Result, EHttpResult::Failed) << i;
+        const auto start = std::chrono::steady_clock::now();
+        const SHttpResponse refused = HttpGet(server.Url(), quick);
+        EXPECT_EQ(refused.Result, EHttpResult::Failed);
+        EXPECT_NE(refused.Error.find("still wait"), std::string::npos) << refused.Error;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    }
+    CTestServer answering(EServe::Ok);
+    SHttpResponse response;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        response = HttpGet(answering.Url(), quick);
+        if (response.Result == EHttpResult::Ok) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(response.Result, EHttpResult::Ok) << response.Error;
+}
+
 // The archive through LoadNextSystem: each server once, with an empty cache.
 class ArchiveCache : public testing::TestWithParam<SCase> {
 protected:

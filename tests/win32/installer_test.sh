@@ -30,13 +30,8 @@ linux_zlm=${2:-$root/build/tools/zlm/zlm}
 setup=$build/ZelmoraSetup.exe
 here=$(dirname "$0")
 
-passed=0
-failed=0
-check() {  # check NAME COMMAND...: runs the command, counts and reports the result
-  local name=$1; shift
-  if "$@"; then passed=$((passed + 1)); echo "ok   $name"
-  else failed=$((failed + 1)); echo "FAIL $name"; fi
-}
+# check, skip and the counts
+source "$root/tests/win32/checks.sh"
 fatal() { echo "installer_test: $*" >&2; exit 1; }
 
 [ -f "$setup" ] || fatal "$setup is missing (packaging/windows/make-packages makes it)"
@@ -399,7 +394,7 @@ if chattr +i "$work/immutable" 2>/dev/null; then
   chattr -i "$work/immutable"
   check "a saver that cannot be moved stops setup with an error" stuck_saver
 else
-  echo "skip a saver that cannot be moved stops setup (this file system has no immutable files)"
+  skip "installer: a saver that cannot be moved stops setup" "this file system has no immutable files"
 fi
 
 echo "== a second install keeps what users and administrators set"
@@ -422,26 +417,78 @@ setsaver_traced() {
 }
 check "setup /S /SETSAVER exits 0" setsaver_traced
 # Setup runs elevated, maybe as an administrator: the user's screen saver is
-# written by the desktop's shell (explorer.exe, which runs as the user), so
-# the reg.exe that writes it is started by explorer's thread, not by setup.
-by_the_shell() {
-  python3 - "$work/process.log" <<'PY'
-import re, sys
-text = open(sys.argv[1], errors="replace").read()
-shell = set(re.findall(r'explorer\.exe" pid [0-9a-f]+ tid ([0-9a-f]+)', text))
-writers = [m.group(1) for m in re.finditer(r'^([0-9a-f]+):trace:process:CreateProcessInternalW .*reg\.exe.*SCRNSAVE\.EXE', text, re.M)]
-if not shell or not writers or any(w not in shell for w in writers):
-    print("     explorer's thread: %s; reg.exe for SCRNSAVE.EXE started by: %s (%d lines traced)"
-          % (sorted(shell), writers, text.count("\n")))
-    sys.exit(1)
-PY
+# written in the logged-on user's own hive through the registry functions,
+# never by starting reg.exe (a pattern endpoint protection flags, and one
+# DisableRegistryTools refuses).
+no_reg_exe() {  # no_reg_exe LOG: no reg.exe was started in the traced run
+  local started
+  started=$(grep -c -E 'CreateProcessInternalW .*reg\.exe' "$1")
+  [ "$started" -eq 0 ] || { echo "     reg.exe started $started times"; return 1; }
 }
-check "the desktop shell, not setup, writes the user's screen saver" by_the_shell
+check "setup sets the user's screen saver without reg.exe" no_reg_exe "$work/process.log"
 check "the user's DownloadFromWeb stays" is "$(regval "$user_key" DownloadFromWeb)" true
 check "the administrator's Directory stays" is "$(regval "$saver_key" Directory)" 'C:\Systems\'
 check "/SETSAVER makes Zelmora the current screen saver" \
   is "$(regval "$desktop_key" SCRNSAVE.EXE)" 'C:\windows\system32\Zelmora.scr'
 check "the user's setting wins on screen (no system from the archive, for 8 s)" watch_saver shows_no_system 8
+
+# ---- Policies over the user's screen saver. A SCRNSAVE.EXE policy
+# overrides the user's value: setup leaves the value alone and, with its
+# pages, says that a policy decides. DisableRegistryTools (which stops
+# reg.exe on Windows; Wine's reg.exe ignores it) does not stop setup, which
+# writes the value itself and reads it back.
+policy_key='HKCU\Software\Policies\Microsoft\Windows\Control Panel\Desktop'
+tools_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Policies\System'
+window_texts=$(find "$build" -name window_texts.exe | head -n 1)
+# texts_until TITLE PATTERN: the texts of the windows of that title and their
+# controls, read every half second (20 s at most) until PATTERN is among them.
+texts_until() {
+  local _ said=""
+  for _ in $(seq 40); do
+    said=$(wine "$window_texts" "$1" 2>/dev/null | tr -d '\r')
+    grep -q "$2" <<<"$said" && break
+    sleep 0.5
+  done
+  printf '%s\n' "$said"
+}
+regset "$desktop_key" SCRNSAVE.EXE 'C:\windows\system32\mine.scr'
+regset "$policy_key" SCRNSAVE.EXE 'C:\windows\system32\policy.scr'
+check "setup /S /SETSAVER under a screen-saver policy exits 0" run_wine "$setup" /S /SETSAVER
+check "under a screen-saver policy the user's value is left alone" \
+  is "$(regval "$desktop_key" SCRNSAVE.EXE)" 'C:\windows\system32\mine.scr'
+# With its pages: Enter on each, the saver box left checked; what setup says
+# after Finish is read from its message box.
+policy_said() {
+  wine "$setup" >/dev/null 2>&1 &
+  local pid=$! _ said=""
+  for _ in $(seq 40); do xwininfo -root -tree 2>/dev/null | grep -q '"Zelmora Setup"' && break; sleep 0.5; done
+  sleep 1; xdotool key Return   # welcome: Next
+  sleep 1; xdotool key Return   # folder: Install
+  sleep 8; xdotool key Return   # finish: Finish, with "Make Zelmora my screen saver" checked
+  said=$(texts_until "Zelmora Setup" policy)
+  echo "     setup said: $(grep -v '^window$' <<<"$said" | tr '\n' '|' | cut -c1-200)"
+  xdotool key Return
+  for _ in $(seq 40); do kill -0 $pid 2>/dev/null || break; sleep 0.5; done
+  kill $pid 2>/dev/null
+  wineserver -w
+  grep -q 'a policy of your organisation sets the screen saver to C:\\windows\\system32\\policy.scr' <<<"$said" &&
+    ! grep -q 'is now your screen saver' <<<"$said"
+}
+check "setup with its pages says that a policy sets the screen saver" policy_said
+check "and leaves the user's value alone" is "$(regval "$desktop_key" SCRNSAVE.EXE)" 'C:\windows\system32\mine.scr'
+wine reg delete "$policy_key" /v SCRNSAVE.EXE /f /reg:64 >/dev/null 2>&1
+wine reg add "$tools_key" /v DisableRegistryTools /t REG_DWORD /d 1 /f /reg:64 >/dev/null 2>&1
+tools_disabled() {
+  wineserver -w
+  WINEDEBUG=+process wine "$setup" /S /SETSAVER >/dev/null 2>"$work/process-tools.log"
+  local rc=$?
+  wineserver -w
+  [ $rc -eq 0 ] && no_reg_exe "$work/process-tools.log"
+}
+check "setup /S /SETSAVER under DisableRegistryTools starts no reg.exe" tools_disabled
+check "and the value it read back names Zelmora" \
+  is "$(regval "$desktop_key" SCRNSAVE.EXE)" 'C:\windows\system32\Zelmora.scr'
+wine reg delete "$tools_key" /v DisableRegistryTools /f /reg:64 >/dev/null 2>&1
 
 echo "== silent uninstall"
 appdata=$(wine cmd /c echo %LOCALAPPDATA% 2>/dev/null | tr -d '\r')
@@ -469,11 +516,14 @@ uninstaller_beside_saver() {
   return 1
 }
 cp "$c/windows/system32/Zelmora.scr" "$work/installed-before.scr"
+# Wine has no built-in screen saver: a stand-in for Windows' Blank saver.
+echo "stand-in for Windows' Blank screen saver" >"$c/windows/system32/scrnsave.scr"
 check "the installed saver runs from System32" start_saver
 check "uninstaller /S exits 0 while the saver runs" uninstaller_beside_saver
 check "Zelmora.scr removed" test ! -e "$c/windows/system32/Zelmora.scr"
 check "what is left of the running saver is listed nowhere and deleted at restart" moved_aside
-check "SCRNSAVE.EXE that named the saver is cleared" test -z "$(regval "$desktop_key" SCRNSAVE.EXE)"
+check "SCRNSAVE.EXE that named the saver now names Windows' Blank saver" \
+  is "$(regval "$desktop_key" SCRNSAVE.EXE)" 'C:\windows\system32\scrnsave.scr'
 stop_saver
 restart_clears() {
   wineboot -r >/dev/null 2>&1
@@ -546,5 +596,39 @@ check "the installed files are there" test -f "$c/windows/system32/Zelmora.scr" 
 check "the finish page made Zelmora the current screen saver" \
   is "$(regval "$desktop_key" SCRNSAVE.EXE)" 'C:\windows\system32\Zelmora.scr'
 
-echo "installer: $passed passed, $failed failed"
+# ---- The uninstaller with its pages: the finish page says what became of
+# the user's screen saver, which the setup above made Zelmora.
+unpages() {
+  wine "$prog/Uninstall.exe" >/dev/null 2>&1 &
+  local _ said=""
+  for _ in $(seq 40); do xwininfo -root -tree 2>/dev/null | grep -q '"Zelmora Uninstall' && break; sleep 0.5; done
+  sleep 1; xdotool key Return   # confirm: Uninstall
+  said=$(texts_until "Zelmora Uninstall" Blank)
+  echo "     the finish page said: $(grep -i 'screen saver' <<<"$said" | head -n 1 | cut -c1-160)"
+  xdotool key Return            # finish: Finish
+  for _ in $(seq 40); do [ -e "$prog/Uninstall.exe" ] || break; sleep 0.5; done
+  wineserver -w
+  grep -q "Blank screen saver takes its place" <<<"$said"
+}
+check "the uninstaller's finish page says the Blank saver takes Zelmora's place" unpages
+check "and SCRNSAVE.EXE names it" is "$(regval "$desktop_key" SCRNSAVE.EXE)" 'C:\windows\system32\scrnsave.scr'
+
+# ---- No built-in saver to take Zelmora's place: the uninstaller sets none
+# rather than leave a name of a missing file. And an administrator's
+# DownloadFromWeb as a REG_DWORD (the saver reads it) is a value setup keeps.
+rm -f "$c/windows/system32/scrnsave.scr"
+wine reg add "$saver_key" /v DownloadFromWeb /t REG_DWORD /d 1 /f /reg:64 >/dev/null 2>&1
+check "setup /S over an administrator's REG_DWORD DownloadFromWeb exits 0" run_wine "$setup" /S
+dword_kept() {
+  wine reg query "$saver_key" /v DownloadFromWeb /reg:64 2>/dev/null | tr -d '\r' | grep -q 'REG_DWORD *0x1$'
+}
+check "and keeps that REG_DWORD" dword_kept
+regset "$desktop_key" SCRNSAVE.EXE 'C:\windows\system32\Zelmora.scr'
+check "uninstaller /S without a built-in saver exits 0" uninstaller
+check "SCRNSAVE.EXE that named Zelmora is removed, not left naming a missing file" \
+  bash -c "! wine reg query '$desktop_key' /v SCRNSAVE.EXE >/dev/null 2>&1"
+check "the administrator's REG_DWORD stays" dword_kept
+wine reg delete "$saver_key" /v DownloadFromWeb /f /reg:64 >/dev/null 2>&1
+
+echo "installer: $passed passed, $failed failed, $skipped skipped"
 [ "$failed" -eq 0 ]

@@ -7,12 +7,24 @@
     png_frames.py count A.png B.png     (prints how many pixels differ at all)
 
 A and B must be PNG files of the same size whose colours (every frame of an
-animation, composed as a viewer shows it) match within a small tolerance:
-at most TOLERANCE_SHARE of the pixels may differ by more than CHANNEL_SLACK in
-red, green or blue. Alpha is reported, and compared only by still-rgba: the
-Linux zlm's EGL surface has an alpha channel that blending leaves below 255
-on lines, as zlm.exe's framebuffer object has, while a window's pixel
-format has none. For animations both must announce FRAMES frames that loop for
+animation, composed as a viewer shows it) pass this verdict. Both builds
+draw with the same Mesa, the Linux zlm into an EGL surface and zlm.exe into a
+framebuffer object, which Mesa lays out the other way up: the edges of
+triangles, smooth lines and points fall on other pixels, so edge pixels
+differ (measured over the gallery: up to 20 % of the pixels by a level or
+more, 1 % by more than LARGE_CHANNEL_CHANGE, a mean of 0.68 levels), while
+no area does. So every pixel that differs at all is counted, and at most
+ALLOWED_DIFFERING_SHARE may; the mean change over every channel of every
+pixel may be at most ALLOWED_MEAN_DIFFERENCE levels (a tint of the whole
+picture moves every pixel); and at most ALLOWED_SOLID pixels may have
+changed by more than LARGE_CHANNEL_CHANGE together with all eight of their
+neighbours (a missing or moved body changes a solid area; edges are one
+pixel wide; the gallery measured none). Alpha is reported, and
+compared only by still-rgba (at most ALPHA_SHARE of the pixels may differ by
+more than ALPHA_SLACK in alpha): the Linux zlm's EGL surface has an alpha
+channel that blending leaves below 255 on lines, as zlm.exe's framebuffer
+object has, while a window's pixel format has none. For animations both must
+announce FRAMES frames that loop for
 ever (acTL), each shown DELAY_MS milliseconds. Prints what it measured;
 exits 0 when everything matches, 1 otherwise.
 """
@@ -20,8 +32,12 @@ import struct
 import sys
 import zlib
 
-CHANNEL_SLACK = 40
-TOLERANCE_SHARE = 0.005
+LARGE_CHANNEL_CHANGE = 24
+ALLOWED_DIFFERING_SHARE = 0.5
+ALLOWED_MEAN_DIFFERENCE = 2.0        # levels per channel, over the whole frame
+ALLOWED_SOLID = 4
+ALPHA_SLACK = 40
+ALPHA_SHARE = 0.005
 
 
 def chunks(data):
@@ -133,13 +149,52 @@ def read(path):
     return width, height, frames, actl, controls
 
 
-def differing(a, b, channels=range(3), slack=CHANNEL_SLACK):
+def differing(a, b, channels=range(3), slack=0):
     count = 0
     for row_a, row_b in zip(a, b):
         for pa, pb in zip(row_a, row_b):
             if max(abs(pa[i] - pb[i]) for i in channels) > slack:
                 count += 1
     return count
+
+
+def difference(a, b):
+    """(pixels that differ at all, pixels with a channel changed by more than
+    LARGE_CHANNEL_CHANGE, those of them whose eight neighbours changed so
+    too, the largest channel change, the mean channel change)."""
+    count = largest = total = pixels = 0
+    large_rows = []
+    for row_a, row_b in zip(a, b):
+        large_row = []
+        for pa, pb in zip(row_a, row_b):
+            changes = [abs(pa[i] - pb[i]) for i in range(3)]
+            worst = max(changes)
+            count += worst > 0
+            large_row.append(worst > LARGE_CHANNEL_CHANGE)
+            largest = max(largest, worst)
+            total += sum(changes)
+            pixels += 1
+        large_rows.append(large_row)
+    large = sum(sum(row) for row in large_rows)
+    solid = 0
+    for y in range(1, len(large_rows) - 1):
+        above, here, below = large_rows[y - 1], large_rows[y], large_rows[y + 1]
+        for x in range(1, len(here) - 1):
+            if here[x] and all(above[x - 1:x + 2]) and all(below[x - 1:x + 2]) and here[x - 1] and here[x + 1]:
+                solid += 1
+    return count, large, solid, largest, total / (3.0 * max(pixels, 1))
+
+
+def verdict(count, solid, mean, pixels):
+    """Why the frame does not pass as the other, or an empty string."""
+    why = []
+    if solid > ALLOWED_SOLID:
+        why.append("%d pixels changed by more than %d levels with all their neighbours" % (solid, LARGE_CHANNEL_CHANGE))
+    if count > ALLOWED_DIFFERING_SHARE * pixels:
+        why.append("%d pixels differ" % count)
+    if mean > ALLOWED_MEAN_DIFFERENCE:
+        why.append("mean difference %.4f levels" % mean)
+    return "; ".join(why)
 
 
 def main():
@@ -151,7 +206,7 @@ def main():
         print("sizes differ: %dx%d and %dx%d" % (wa, ha, wb, hb))
         return 1
     if mode == "count":
-        print(differing(frames_a[-1], frames_b[-1], slack=0))
+        print(differing(frames_a[-1], frames_b[-1]))
         return 0
     if mode == "animation":
         want_frames, want_delay = int(sys.argv[4]), int(sys.argv[5])
@@ -167,14 +222,16 @@ def main():
         print("frame counts differ: %d and %d" % (len(frames_a), len(frames_b)))
         return 1
     for index, (a, b) in enumerate(zip(frames_a, frames_b)):
-        count = differing(a, b)
-        share = count / float(wa * ha)
+        count, large, solid, largest, mean = difference(a, b)
         lit = sum(1 for row in a for p in row if max(p[:3]) > 40)
-        print("frame %d: %d of %d pixels differ (%.3f%%), %d lit, %d differ in alpha" %
-              (index, count, wa * ha, 100 * share, lit, differing(a, b, (3,))))
-        if share > TOLERANCE_SHARE or lit == 0:
+        why = verdict(count, solid, mean, wa * ha)
+        print("frame %d: %d of %d pixels differ, %d by more than %d levels (%d of them with all their neighbours), "
+              "largest %d, mean %.4f; %d lit, %d differ in alpha%s" %
+              (index, count, wa * ha, large, LARGE_CHANNEL_CHANGE, solid, largest, mean, lit, differing(a, b, (3,)),
+               ": " + why if why else ""))
+        if why or lit == 0:
             ok = False
-        if mode == "still-rgba" and differing(a, b, range(4)) / float(wa * ha) > TOLERANCE_SHARE:
+        if mode == "still-rgba" and differing(a, b, (3,), ALPHA_SLACK) / float(wa * ha) > ALPHA_SHARE:
             ok = False
     return 0 if ok else 1
 

@@ -21,13 +21,8 @@ linux_zlm=$(realpath -e "${2:-$root/build/tools/zlm/zlm}" 2>/dev/null) || linux_
 zlm_exe=$build/tools/zlm/zlm.exe
 compare=$root/tests/win32/png_frames.py
 
-passed=0
-failed=0
-check() {  # check NAME COMMAND...: runs the command, counts and reports the result
-  local name=$1; shift
-  if "$@"; then passed=$((passed + 1)); echo "ok   $name"
-  else failed=$((failed + 1)); echo "FAIL $name"; fi
-}
+# check, skip and the counts
+source "$root/tests/win32/checks.sh"
 fatal() { echo "render_test: $*" >&2; exit 1; }
 
 [ -f "$zlm_exe" ] || fatal "$zlm_exe is missing (scripts/build-windows makes it)"
@@ -79,19 +74,18 @@ wine_zlm() { wine "$zlm_exe" "$@" 2>"$work/wine-stderr" </dev/null; }
 # 1. Stills of every gallery system after some steps, at a size larger than
 #    the screen.
 #    Wine's glu32 has no NURBS renderer (gluNewNurbsRenderer gives none), so
-#    a spline sheet is missing from zlm.exe's picture under Wine; for that
-#    system only the file written is checked.
-wine_draws_no_nurbs=" spline-sheet "
-skipped=0
+#    a spline sheet and trails drawn as smooth curves (TrailType 3) are
+#    missing from zlm.exe's picture under Wine; for those systems only the
+#    file written is checked, and the comparison is counted as skipped.
+wine_draws_no_nurbs=" rosettes spline-sheet "
 for file in gallery/*.zlm; do
   name=$(basename "$file" .zlm)
   "$linux_zlm" render "$file" --steps 60 --size 800x520 -o "$name-linux.png" 2>/dev/null
   wine_zlm render "gallery\\$name.zlm" --steps 60 --size 800x520 -o "$name-win.png"
   status=$?
   if [[ $wine_draws_no_nurbs == *" $name "* ]]; then
-    check "still $name is written (its NURBS sheet cannot be compared under Wine)" \
-      test "$status" = 0 -a -s "$name-win.png"
-    skipped=$((skipped + 1))
+    check "still $name is written" test "$status" = 0 -a -s "$name-win.png"
+    skip "zlm_render: still $name matches the Linux zlm" "Wine's glu32 draws no NURBS"
     continue
   fi
   check "still $name matches the Linux zlm" \
@@ -168,5 +162,5 @@ wine_zlm render 'gallery\inner-planets.zlm' --steps 60 --size 1600x1000 -o large
 check "a still of 1600x1000 on a 640x480 screen gives the Linux zlm's pixels, alpha included" \
   python3 "$compare" still-rgba large-linux.png large-win.png
 
-echo "render_test: $passed passed, $failed failed ($skipped picture not compared: Wine draws no NURBS)"
+echo "render_test: $passed passed, $failed failed, $skipped skipped"
 [ "$failed" = 0 ]

@@ -4,10 +4,12 @@ statistics of a rectangle, for the end-to-end tests of Zelmora.scr:
 
     screen_check.py SHOT.xwd X0 Y0 X1 Y1 [--png OUT.png]
 
-prints "lit=F bright=F grey=F": the fractions of pixels in [X0,X1) x [Y0,Y1)
-that are not black (any channel above 40), near white (all above 180), and
-the grey (128,128,128) of the preview test's parent window. --png also
-writes the whole screenshot as a PNG.
+prints "lit=F bright=F grey=F coloured=F": the fractions of pixels in
+[X0,X1) x [Y0,Y1) that are not black (any channel above 40), near white (all
+above 180), the grey (128,128,128) of the preview test's parent window, and
+coloured (the channels more than 40 apart). The saver's stars, axes and texts
+are grey or white, so coloured pixels come from the bodies and their trails
+alone. --png also writes the whole screenshot as a PNG.
 """
 import struct
 import sys
@@ -58,7 +60,7 @@ def main():
     image = read_xwd(args[0])
     x0, y0, x1, y1 = (int(v) for v in args[1:5])
     x1, y1 = min(x1, image[0]), min(y1, image[1])
-    lit = bright = grey = total = 0
+    lit = bright = grey = coloured = total = 0
     for y in range(y0, y1):
         for x in range(x0, x1):
             r, g, b = pixel(image, x, y)
@@ -66,8 +68,9 @@ def main():
             lit += max(r, g, b) > 40
             bright += min(r, g, b) > 180
             grey += abs(r - 128) < 3 and abs(g - 128) < 3 and abs(b - 128) < 3
+            coloured += max(r, g, b) - min(r, g, b) > 40
     total = max(total, 1)
-    print(f"lit={lit / total:.4f} bright={bright / total:.4f} grey={grey / total:.4f}")
+    print(f"lit={lit / total:.4f} bright={bright / total:.4f} grey={grey / total:.4f} coloured={coloured / total:.4f}")
     if png:
         write_png(image, png)
 

@@ -107,6 +107,12 @@ find_window() { window=$(xdotool search --name "$title" 2>/dev/null | head -n 1)
 told() {  # told TEXT [TIMES]: standard error has TIMES lines containing TEXT
   [ "$(tr -d '\r' <"$work/stderr" | grep -cF -- "$1")" -ge "${2:-1}" ]
 }
+# restarted N: the view has said "saved: restarted a.zlm" N times, waited
+# for, and not once more: a save that restarts it twice fails here.
+restarted() {
+  wait_for told "saved: restarted a.zlm" "$1" &&
+    [ "$(tr -d '\r' <"$work/stderr" | grep -cF -- "saved: restarted a.zlm")" -eq "$1" ]
+}
 told_line() {  # told_line LINE: standard error has this whole line
   tr -d '\r' <"$work/stderr" | grep -qxF -- "$1"
 }
@@ -148,26 +154,25 @@ for step in "in_place blue" "by_rename red" "by_rename blue" "in_place red"; do
   read -r how colour <<<"$step"
   "save_$how" "${!colour}"
   saves=$((saves + 1))
-  check "a save ${how//_/ } restarts it ($saves)" wait_for told "saved: restarted a.zlm" "$saves"
+  check "a save ${how//_/ } restarts it once ($saves)" restarted "$saves"
   check "and the window shows the $colour sun" wait_for shows "$colour" "save-$saves-$how"
   say "$counts"
 done
 
-# Another file of the folder is not the system.
+# Another file of the folder is not the system: saving it restarts nothing,
+# as seen once the view has answered the save of a.zlm that follows it.
 system "$blue" >other.zlm
-sleep 1
-check "saving another file of the folder restarts nothing" told "saved: restarted a.zlm" "$saves"
-told "saved: restarted a.zlm" $((saves + 1)) && say "restarted by other.zlm"
 
 # 3. A typo: the check's text, then a save that mends it.
 system "$blue" | sed 's/\tMass\t10/\tMas\t10/' >a.zlm.text && cat a.zlm.text >a.zlm && rm -f a.zlm.text
 check "a file with a typo is not played" \
   wait_for told "a.zlm: not played: lines not read as written; waiting for the next save"
+check "saving another file of the folder restarts nothing" restarted "$saves"
 check "the window shows the check's text instead of the sun" wait_for shows_text typo
 say "$counts"
 save_by_rename "$blue"
 saves=$((saves + 1))
-check "the mended file plays again" wait_for told "saved: restarted a.zlm" "$saves"
+check "the mended file plays again, restarted once" restarted "$saves"
 check "and the window shows the blue sun" wait_for shows blue mended
 say "$counts"
 
@@ -178,7 +183,7 @@ system "$red" >locked.text
 wine "$locked_save" a.zlm locked.text 800 </dev/null
 check "a save that locks the file while writing is made" test $? = 0
 saves=$((saves + 1))
-check "the view restarts once the file is closed" wait_for told "saved: restarted a.zlm" "$saves"
+check "the view restarts once, when the file is closed" restarted "$saves"
 check "without saying that it could not be opened" not told "cannot open"
 check "and the window shows the red sun" wait_for shows red locked
 say "$counts"
@@ -192,7 +197,7 @@ check "a file held locked for long is said to be unopenable" \
 wait "$locker"
 check "and the locking save is made" test $? = 0
 saves=$((saves + 1))
-check "the view restarts once the file is closed" wait_for told "saved: restarted a.zlm" "$saves"
+check "the view restarts once, when the file is closed" restarted "$saves"
 check "and the window shows the blue sun" wait_for shows blue locked-long
 say "$counts"
 
