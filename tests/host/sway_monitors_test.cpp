@@ -75,11 +75,12 @@ struct SMonitorsCase {
 };
 void PrintTo(const SMonitorsCase& c, std::ostream* os) { *os << c.Name; }
 
-class SwayMonitors : public testing::TestWithParam<SMonitorsCase> {
+class SwayOutputs : public testing::Test {
 protected:
     static constexpr int Width = 400, Height = 300;
 
-    void SetUp() override
+    // Two outputs of Width x Height logical pixels, the second at the scale.
+    void StartSway(int secondScale)
     {
         const std::string why = CSway::WhyNot();
         if (!why.empty()) GTEST_SKIP() << why;
@@ -87,10 +88,9 @@ protected:
         std::string bigger = SunAtTheOrigin;
         bigger.replace(bigger.find("Radius\t2"), 9, "Radius\t4");
         m_folder.WriteFile("two.zlm", bigger);
-        const int scale = GetParam().SecondScale;
         try {
-            m_sway = std::make_unique<CSway>(
-                std::vector<CSway::SOutput>{{Width, Height, 1}, {Width * scale, Height * scale, scale}});
+            m_sway = std::make_unique<CSway>(std::vector<CSway::SOutput>{
+                {Width, Height, 1}, {Width * secondScale, Height * secondScale, secondScale}});
         } catch (const std::runtime_error& error) {
             GTEST_SKIP() << "sway cannot run here: " << error.what();
         }
@@ -112,21 +112,27 @@ protected:
     {
         const auto start = std::chrono::steady_clock::now();
         while (std::chrono::steady_clock::now() - start < std::chrono::duration<double>(seconds)) {
-            if (m_sway->Screenshot(picture) && picture.Width >= 2 * Width && test(picture, picture.Width / (2 * Width)))
+            if (m_sway->Screenshot(picture) && picture.Width >= Width && test(picture, picture.Height / Height))
                 return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
         }
         return false;
     }
-    std::string Keep(const SPicture& picture) const
+    std::string Keep(const SPicture& picture, const std::string& name) const
     {
-        const std::string path = std::string(ZELMORA_BINARY_DIR) + "/tests/host/sway-monitors-" + GetParam().Name + ".png";
+        const std::string path = std::string(ZELMORA_BINARY_DIR) + "/tests/host/sway-monitors-" + name + ".png";
         picture.Save(path);
         return path;
     }
 
     CTempFolder m_folder;
     std::unique_ptr<CSway> m_sway;
+};
+
+class SwayMonitors : public SwayOutputs, public testing::WithParamInterface<SMonitorsCase> {
+protected:
+    void SetUp() override { StartSway(GetParam().SecondScale); }
+    std::string Keep(const SPicture& picture) const { return SwayOutputs::Keep(picture, GetParam().Name); }
 };
 
 TEST_P(SwayMonitors, FillTheOutputsAsTheSettingSays)
@@ -172,6 +178,29 @@ TEST_P(SwayMonitors, FillTheOutputsAsTheSettingSays)
     }
     const std::string kept = Keep(picture);
     EXPECT_TRUE(shown) << saver->ErrorOutput() << "\nlast screenshot: " << kept;
+    ASSERT_TRUE(saver->IsRunning()) << saver->ErrorOutput();
+    saver->Signal(SIGTERM);
+    EXPECT_EQ(saver->Wait(30), 0) << saver->ErrorOutput();
+}
+
+// One picture over the outputs as they are: when the second output takes a
+// narrower mode, the picture spans the narrower layout, its middle now
+// within the first output.
+TEST_F(SwayOutputs, SpanFollowsAChangeOfTheLayout)
+{
+    StartSway(1);
+    auto saver = Saver("span");
+    SPicture picture;
+    ASSERT_TRUE(WaitForPicture(picture, [](const SPicture& p, int f) {
+        return p.Width == 2 * Width * f && SunInTheMiddle(p, 0, 0, 2 * Width * f, Height * f);
+    })) << saver->ErrorOutput() << "\nlast screenshot: " << Keep(picture, "span-before");
+    const std::string reply = m_sway->Message({"output", "HEADLESS-2", "mode", std::to_string(Width / 2) + "x" + std::to_string(Height)});
+    ASSERT_NE(reply.find("\"success\": true"), std::string::npos) << reply;
+    const bool followed = WaitForPicture(picture, [](const SPicture& p, int f) {
+        return p.Width == Width * 3 / 2 * f && SunInTheMiddle(p, 0, 0, Width * 3 / 2 * f, Height * f);
+    });
+    const std::string kept = Keep(picture, "span-after");
+    EXPECT_TRUE(followed) << saver->ErrorOutput() << "\nlast screenshot: " << kept;
     ASSERT_TRUE(saver->IsRunning()) << saver->ErrorOutput();
     saver->Signal(SIGTERM);
     EXPECT_EQ(saver->Wait(30), 0) << saver->ErrorOutput();
