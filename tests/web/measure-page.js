@@ -1,0 +1,57 @@
+// Drives headless Chromium through its DevTools protocol (node
+// --experimental-websocket): opens each page and reports the time from
+// navigation to the player's first frame and the frames per second over the
+// next seconds, in real time.
+//   node --experimental-websocket measure-page.js PORT SECONDS PAGE.html...
+'use strict';
+const [port, seconds, ...pages] = process.argv.slice(2);
+
+async function target() {
+  for (let i = 0; i < 100; ++i) {
+    try {
+      const list = await (await fetch(`http://127.0.0.1:${port}/json/list`)).json();
+      const page = list.find((t) => t.type === 'page');
+      if (page) return page.webSocketDebuggerUrl;
+    } catch (e) { /* not up yet */ }
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  throw new Error('no Chromium on port ' + port);
+}
+
+(async () => {
+  const socket = new WebSocket(await target());
+  await new Promise((r) => socket.addEventListener('open', r));
+  let id = 0;
+  const waiting = new Map();
+  socket.addEventListener('message', (m) => {
+    const reply = JSON.parse(m.data);
+    if (waiting.has(reply.id)) { waiting.get(reply.id)(reply); waiting.delete(reply.id); }
+  });
+  const send = (method, params) => new Promise((r) => { waiting.set(++id, r); socket.send(JSON.stringify({id, method, params})); });
+  const evaluate = async (expression) => {
+    const reply = await send('Runtime.evaluate', {expression, awaitPromise: true, returnByValue: true});
+    return reply.result && reply.result.result ? reply.result.result.value : undefined;
+  };
+  for (const page of pages) {
+    await send('Page.navigate', {url: 'file://' + page});
+    // Until the page (not the one before it) has loaded.
+    for (let i = 0; i < 600; ++i) {
+      const at = await evaluate('location.href + " " + document.readyState');
+      if (at === 'file://' + page + ' complete') break;
+      await new Promise((r) => setTimeout(r, 50));
+    }
+    const figures = await evaluate(`new Promise((done) => {
+      const poll = () => {
+        const n = window.Module && Module._zelmora_frames ? Module._zelmora_frames() : 0;
+        if (n === 0) { setTimeout(poll, 1); return; }
+        const first = performance.now(), start = n;
+        setTimeout(() => done({first, fps: (Module._zelmora_frames() - start) / ${seconds}}), ${seconds} * 1000);
+      };
+      poll();
+    })`);
+    console.log(`${page.replace(/.*\//, '')}: first frame ${figures.first.toFixed(0)} ms after navigation, ` +
+                `${figures.fps.toFixed(1)} frames per second`);
+  }
+  socket.close();
+  process.exit(0);
+})().catch((e) => { console.error('measure-page: ' + e.message); process.exit(1); });
