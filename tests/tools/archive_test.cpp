@@ -144,7 +144,10 @@ public:
 class ZlmArchive : public testing::Test {
 protected:
     ZlmArchive()
-        : m_store("ZELMORA_SETTINGS_FILE", m_folder / "settings"), m_data("XDG_DATA_HOME", m_folder / "data")
+        : m_store("ZELMORA_SETTINGS_FILE", m_folder / "settings"), m_data("XDG_DATA_HOME", m_folder / "data"),
+          // No web player: the archive alone, whether or not this tree has
+          // a web build (its index.html is tests/web/page-under-chromium's).
+          m_player("ZELMORA_WEB_PLAYER", m_folder / "no-player.html")
     {
         EXPECT_TRUE(CreateFolder(m_folder / "systems"));
         // Listed out of order: the playlist's order is by name.
@@ -172,7 +175,7 @@ protected:
     }
 
     CTempFolder m_folder;
-    CScopedEnvironment m_store, m_data;
+    CScopedEnvironment m_store, m_data, m_player;
 };
 
 TEST_F(ZlmArchive, GivesTheSystemsInTurnToTheDatesTheSaverAsksFor)

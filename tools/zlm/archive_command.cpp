@@ -26,6 +26,7 @@
 #include "saver/services/file_system.h"
 #include "saver/system_source.h"
 #include "tools/zlm/commands.h"
+#include "tools/zlm/web_player_file.h"
 
 namespace {
 
@@ -174,5 +175,21 @@ int RunArchive(const CArguments& args)
     std::cout << "wrote " << written.size() << (written.size() == 1 ? " file" : " files") << " to " << archiveFolder
               << ", " << systems.size() << (systems.size() == 1 ? " system" : " systems") << " in turn: " << first
               << " (SystemIndex 1) back to " << last << '\n';
+
+    // The archive's page: the web player without a system, which plays the
+    // day's system from the folder beside it. Without a web build the
+    // archive is whole all the same.
+    std::string page, error;
+    const std::string index = folders[1] + "/index.html";
+    if (!ReadWebPlayer(page, error)) {
+        std::cout << "no " << index << ": " << error << '\n';
+        return ExitOk;
+    }
+    page.replace(page.find(WebPlayerSystemPlace), std::string(WebPlayerSystemPlace).size(), "");
+    if (!WriteFileAtomically(index, page)) {
+        std::cerr << "zlm archive: cannot write " << index << '\n';
+        return ExitFailure;
+    }
+    std::cout << "wrote " << index << ", which plays the system of the day\n";
     return ExitOk;
 }

@@ -3,8 +3,6 @@
 // scripts/build-web as build-web/player.html, installed beside the gallery
 // by the Linux package) with the system file inside it. The page opens from
 // disk or from any static host.
-#include <unistd.h>
-
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -20,36 +18,12 @@
 #include "files/system_serializer.h"
 #include "model/system_document.h"
 #include "tools/zlm/commands.h"
+#include "tools/zlm/web_player_file.h"
 
 namespace {
 
 // A system file larger than this is no file the saver would play.
 constexpr std::size_t MaxSystemBytes = std::size_t{16} << 20;
-constexpr std::size_t MaxPlayerBytes = std::size_t{64} << 20;
-constexpr const char* SystemPlace = "@ZELMORA_SYSTEM@";
-
-bool ReadWhole(const std::string& path, std::size_t limit, std::string& bytes, std::string& error)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot open " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    bytes.clear();
-    char buffer[65536];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-        bytes.append(buffer, static_cast<std::size_t>(in.gcount()));
-        if (bytes.size() > limit) {
-            error = path + " is larger than " + std::to_string(limit >> 20) + " MiB";
-            return false;
-        }
-    }
-    if (in.bad()) {
-        error = "cannot read " + path;
-        return false;
-    }
-    return true;
-}
 
 std::string Base64(const std::string& bytes)
 {
@@ -68,32 +42,6 @@ std::string Base64(const std::string& bytes)
         if ((i / 3 + 1) % 19 == 0) out += '\n';  // lines of 76
     }
     return out;
-}
-
-std::string ProgramFolder()
-{
-    char path[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0) return "";
-    std::string p(path, static_cast<std::size_t>(n));
-    return p.substr(0, p.find_last_of('/'));
-}
-
-// Where the player is looked for: $ZELMORA_WEB_PLAYER, the source tree's
-// build-web/ when zlm runs from its build/ folder, the package's place.
-std::vector<std::string> PlayerPlaces()
-{
-    std::vector<std::string> places;
-    if (const char* named = std::getenv("ZELMORA_WEB_PLAYER"); named != nullptr && *named != '\0') {
-        places.push_back(named);
-        return places;
-    }
-    const std::string folder = ProgramFolder();
-    if (!folder.empty()) {
-        places.push_back(folder + "/../../../build-web/player.html");  // build/tools/zlm/zlm
-        places.push_back(folder + "/../share/zelmora/web/player.html");  // /usr/bin/zlm
-    }
-    return places;
 }
 
 }  // namespace
@@ -121,7 +69,7 @@ int RunShare(const CArguments& args)
     if (output.empty()) return UsageError("share", "no page given (-o PAGE.html)");
 
     std::string system, error;
-    if (!ReadWhole(input, MaxSystemBytes, system, error)) {
+    if (!ReadWholeBytes(input, MaxSystemBytes, system, error)) {
         std::cerr << "zlm share: " << error << '\n';
         return ExitFailure;
     }
@@ -139,28 +87,13 @@ int RunShare(const CArguments& args)
         }
     }
 
-    std::string player, found;
-    const std::vector<std::string> places = PlayerPlaces();
-    for (const std::string& place : places) {
-        std::string reason;
-        if (ReadWhole(place, MaxPlayerBytes, player, reason)) {
-            found = place;
-            break;
-        }
-    }
-    if (found.empty()) {
-        std::cerr << "zlm share: no web player here (looked for";
-        for (const std::string& place : places) std::cerr << ' ' << place;
-        std::cerr << "). Make it with scripts/build-web in Zelmora's source tree (it writes build-web/player.html),"
-                     " or name one with ZELMORA_WEB_PLAYER=PATH/player.html\n";
+    std::string player;
+    if (!ReadWebPlayer(player, error)) {
+        std::cerr << "zlm share: " << error << '\n';
         return ExitFailure;
     }
-    const std::size_t at = player.find(SystemPlace);
-    if (at == std::string::npos || player.find(SystemPlace, at + 1) != std::string::npos) {
-        std::cerr << "zlm share: " << found << " is not a Zelmora web player\n";
-        return ExitFailure;
-    }
-    player.replace(at, std::strlen(SystemPlace), Base64(system));
+    const std::size_t at = player.find(WebPlayerSystemPlace);
+    player.replace(at, std::strlen(WebPlayerSystemPlace), Base64(system));
 
     const std::string temporary = output + ".part";
     {
