@@ -149,7 +149,7 @@ bool DrawQuadricCylinder(IQuadricSink& sink, GLenum style, double base, double t
                          int stacks)
 {
     if (slices < 2 || stacks < 1 || base < 0.0 || top < 0.0 || height < 0.0) return false;
-    if (style != GLU_FILL) return false;  // its lines are not written yet
+    if (style != GLU_FILL && style != GLU_LINE) return false;
     slices = std::min(slices, MaxQuadricSlices);
     stacks = std::min(stacks, MaxQuadricSlices);
     const SRing around(slices);
@@ -164,6 +164,29 @@ bool DrawQuadricCylinder(IQuadricSink& sink, GLenum style, double base, double t
         sink.Vertex(radius * around.sin[i], radius * around.cos[i], static_cast<float>(height * j / stacks));
     };
 
+    if (style == GLU_LINE) {
+        // As Mesa's GLU draws them (seen through feedback): a circle at every
+        // stack's edge, the inner ones first, then the base and the top; then
+        // a line along every slice's edge, whose normals lie across the axis.
+        auto circle = [&](int j) {
+            sink.Begin(GL_LINE_STRIP);
+            for (int i = 0; i <= slices; ++i) point(i, j);
+            sink.End();
+        };
+        for (int j = 1; j < stacks; ++j) circle(j);
+        circle(0);
+        circle(stacks);
+        for (int i = 0; i < slices; ++i) {
+            sink.Begin(GL_LINE_STRIP);
+            for (int j = 0; j <= stacks; ++j) {
+                const float radius = static_cast<float>(base - delta * j / stacks);
+                sink.Normal(xyNormal * around.sin[i], xyNormal * around.cos[i], 0.0f);
+                sink.Vertex(radius * around.sin[i], radius * around.cos[i], static_cast<float>(height * j / stacks));
+            }
+            sink.End();
+        }
+        return true;
+    }
     for (int j = 0; j < stacks; ++j) {
         sink.Begin(GL_QUAD_STRIP);
         for (int i = 0; i <= slices; ++i) {

@@ -2,10 +2,9 @@
 // build's OpenGL layer, drawn into a sink of immediate-mode calls: the layer's
 // own on the web, real OpenGL in the tests that hold them against Mesa's GLU.
 // Outward normals, smooth (GLU_OUTSIDE, GLU_SMOOTH: the defaults, which the
-// renderer keeps); the draw style GLU_FILL, and GLU_LINE for spheres and
-// disks. The cylinder's GLU_LINE (the renderer's wireframe arrows) is still
-// to be written: Mesa's GLU lights and closes its lines otherwise than the
-// obvious way, and the cylinder refuses that style until it matches.
+// renderer keeps); the draw styles GLU_FILL and GLU_LINE (for the cylinder,
+// the renderer's wireframe arrows, in the order and with the normals Mesa's
+// GLU gives its lines).
 #pragma once
 
 #include <GL/gl.h>

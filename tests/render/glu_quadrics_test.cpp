@@ -50,8 +50,7 @@ std::vector<SQuadricCase> Cases()
             [](IQuadricSink& s, GLenum st) { return DrawQuadricDisk(s, st, 0.0, 1.2, 30, 3); });
         add("ring", [](GLUquadric* q) { gluDisk(q, 0.6, 1.3, 48, 2); },
             [](IQuadricSink& s, GLenum st) { return DrawQuadricDisk(s, st, 0.6, 1.3, 48, 2); });
-        if (fill)
-            add("cone", [](GLUquadric* q) { gluCylinder(q, 0.8, 0.2, 1.5, 20, 4); },
+        add("cone", [](GLUquadric* q) { gluCylinder(q, 0.8, 0.2, 1.5, 20, 4); },
                 [](IQuadricSink& s, GLenum st) { return DrawQuadricCylinder(s, st, 0.8, 0.2, 1.5, 20, 4); });
     }
     return cases;
@@ -141,7 +140,7 @@ TEST(QuadricShapes, RefusedValuesDrawNothing)
     EXPECT_FALSE(DrawQuadricSphere(counter, GLU_FILL, 1.0, 10, 0));
     EXPECT_FALSE(DrawQuadricDisk(counter, GLU_FILL, 1.0, 0.5, 10, 1));
     EXPECT_FALSE(DrawQuadricCylinder(counter, GLU_FILL, 1.0, 1.0, -1.0, 10, 1));
-    EXPECT_FALSE(DrawQuadricCylinder(counter, GLU_LINE, 1.0, 1.0, 1.0, 10, 1));  // not written yet
+    EXPECT_FALSE(DrawQuadricCylinder(counter, GLU_POINT, 1.0, 1.0, 1.0, 10, 1));  // not drawn here
     EXPECT_EQ(counter.calls, 0);
     // A huge count is capped as GLU caps it: the work stays bounded.
     EXPECT_TRUE(DrawQuadricSphere(counter, GLU_FILL, 1.0, 1 << 30, 1 << 30));
