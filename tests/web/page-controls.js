@@ -1,0 +1,67 @@
+// The page's pause button, through Chromium's DevTools protocol (node
+// --experimental-websocket): a playing page changes from frame to frame,
+// paused it draws the same picture frame after frame, played again it moves
+// on. Waits count the player's frames (each wait bounded to 60 s).
+//   node --experimental-websocket page-controls.js PORT PAGE.html
+// Prints one PASS or FAIL line per check; exits 1 when one failed.
+'use strict';
+const [port, page] = process.argv.slice(2);
+
+async function target() {
+  for (let i = 0; i < 300; ++i) {
+    try {
+      const list = await (await fetch(`http://127.0.0.1:${port}/json/list`)).json();
+      const found = list.find((t) => t.type === 'page');
+      if (found) return found.webSocketDebuggerUrl;
+    } catch (e) { /* not up yet */ }
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  throw new Error('no Chromium on port ' + port);
+}
+
+(async () => {
+  const socket = new WebSocket(await target());
+  await new Promise((r) => socket.addEventListener('open', r));
+  let id = 0;
+  const waiting = new Map();
+  socket.addEventListener('message', (m) => {
+    const reply = JSON.parse(m.data);
+    if (waiting.has(reply.id)) { waiting.get(reply.id)(reply); waiting.delete(reply.id); }
+  });
+  const send = (method, params) => new Promise((r) => { waiting.set(++id, r); socket.send(JSON.stringify({id, method, params})); });
+  const evaluate = async (expression) => {
+    const reply = await send('Runtime.evaluate', {expression, awaitPromise: true, returnByValue: true});
+    return reply.result && reply.result.result ? reply.result.result.value : undefined;
+  };
+  const picture = async () => (await send('Page.captureScreenshot', {format: 'png'})).result.data;
+  // Until the player has drawn `more` frames more than now.
+  const frames = async (more) => {
+    const ok = await evaluate(`new Promise((done) => {
+      const has = () => window.Module && Module._zelmora_frames ? Module._zelmora_frames() : 0;
+      const until = has() + ${more}, start = performance.now();
+      const poll = () => { if (has() >= until) done(true); else if (performance.now() - start > 60000) done(false);
+                           else setTimeout(poll, 5); };
+      poll();
+    })`);
+    if (!ok) throw new Error('the player drew no frames for 60 s');
+  };
+  let failed = 0;
+  const check = (what, ok) => { console.log(`${ok ? 'PASS' : 'FAIL'} ${what}`); if (!ok) ++failed; };
+
+  await send('Page.navigate', {url: 'file://' + page});
+  await frames(1);
+  const a = await picture();
+  await frames(30);
+  check('the playing page moves from frame to frame', (await picture()) !== a);
+  await evaluate("document.getElementById('pause').click()");
+  await frames(3);
+  const c = await picture();
+  await frames(30);
+  check('paused, the page draws the same picture', (await picture()) === c);
+  check('the pause button then offers to play', (await evaluate("document.getElementById('pause').textContent")) === 'Play');
+  await evaluate("document.getElementById('pause').click()");
+  await frames(30);
+  check('played again, the page moves on', (await picture()) !== c);
+  socket.close();
+  process.exit(failed ? 1 : 0);
+})().catch((e) => { console.log('FAIL the page controls: ' + e.message); process.exit(1); });
