@@ -1,11 +1,22 @@
-// The page's pause button, through Chromium's DevTools protocol (node
-// --experimental-websocket): a playing page changes from frame to frame,
-// paused it draws the same picture frame after frame, played again it moves
-// on. Waits count the player's frames (each wait bounded to 60 s).
-//   node --experimental-websocket page-controls.js PORT PAGE.html
+// The page's pause and restart buttons, through Chromium's DevTools protocol
+// (node --experimental-websocket): a playing page changes from frame to
+// frame, paused it draws the same picture frame after frame, played again it
+// moves on; restarted after a few seconds it shows the system's start again
+// (as START.png, the page's #steps=0, by compare-frames.js) where before it
+// did not. Waits count the player's frames (each wait bounded to 60 s).
+//   node --experimental-websocket page-controls.js PORT PAGE.html START.png
 // Prints one PASS or FAIL line per check; exits 1 when one failed.
 'use strict';
-const [port, page] = process.argv.slice(2);
+const [port, page, start] = process.argv.slice(2);
+const fs = require('fs');
+const path = require('path');
+const {spawnSync} = require('child_process');
+// Whether the picture (base64 PNG) looks as the start does.
+const looksAsStart = (png) => {
+  const file = path.join(path.dirname(start), 'controls-shot.png');
+  fs.writeFileSync(file, Buffer.from(png, 'base64'));
+  return spawnSync('node', [path.join(__dirname, 'compare-frames.js'), start, file]).status === 0;
+};
 
 async function target() {
   for (let i = 0; i < 300; ++i) {
@@ -48,6 +59,10 @@ async function target() {
   let failed = 0;
   const check = (what, ok) => { console.log(`${ok ? 'PASS' : 'FAIL'} ${what}`); if (!ok) ++failed; };
 
+  // The start's size, whatever the browser's window.
+  const png = fs.readFileSync(start);
+  await send('Emulation.setDeviceMetricsOverride',
+             {width: png.readUInt32BE(16), height: png.readUInt32BE(20), deviceScaleFactor: 1, mobile: false});
   await send('Page.navigate', {url: 'file://' + page});
   await frames(1);
   const a = await picture();
@@ -62,6 +77,12 @@ async function target() {
   await evaluate("document.getElementById('pause').click()");
   await frames(30);
   check('played again, the page moves on', (await picture()) !== c);
+  await frames(200);
+  check('after a few seconds the page no longer shows the start', !looksAsStart(await picture()));
+  await evaluate("document.getElementById('restart').click()");
+  await evaluate("document.getElementById('pause').click()");
+  await frames(2);
+  check('restarted, the page shows the start again', looksAsStart(await picture()));
   socket.close();
   process.exit(failed ? 1 : 0);
 })().catch((e) => { console.log('FAIL the page controls: ' + e.message); process.exit(1); });
