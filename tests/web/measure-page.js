@@ -1,7 +1,9 @@
 // Drives headless Chromium through its DevTools protocol (node
 // --experimental-websocket): opens each page and reports the time from
-// navigation to the player's first frame and the frames per second over the
-// next seconds, in real time.
+// navigation to the player's first frame, the frames per second over the
+// next seconds, in real time, and the page's main-thread time per frame
+// (DevTools' TaskDuration: the player's steps and drawing, WebGL's calls;
+// not the GPU process's rasterising).
 //   node --experimental-websocket measure-page.js PORT SECONDS PAGE.html...
 'use strict';
 const [port, seconds, ...pages] = process.argv.slice(2);
@@ -32,6 +34,9 @@ async function target() {
     const reply = await send('Runtime.evaluate', {expression, awaitPromise: true, returnByValue: true});
     return reply.result && reply.result.result ? reply.result.result.value : undefined;
   };
+  await send('Performance.enable', {});
+  const taskSeconds = async () =>
+    (await send('Performance.getMetrics', {})).result.metrics.find((m) => m.name === 'TaskDuration').value;
   for (const page of pages) {
     await send('Page.navigate', {url: 'file://' + page});
     // Until the page (not the one before it) has loaded.
@@ -40,17 +45,20 @@ async function target() {
       if (at === 'file://' + page + ' complete') break;
       await new Promise((r) => setTimeout(r, 50));
     }
-    const figures = await evaluate(`new Promise((done) => {
+    const first = await evaluate(`new Promise((done) => {
       const poll = () => {
         const n = window.Module && Module._zelmora_frames ? Module._zelmora_frames() : 0;
-        if (n === 0) { setTimeout(poll, 1); return; }
-        const first = performance.now(), start = n;
-        setTimeout(() => done({first, fps: (Module._zelmora_frames() - start) / ${seconds}}), ${seconds} * 1000);
+        if (n === 0) setTimeout(poll, 1); else done(performance.now());
       };
       poll();
     })`);
-    console.log(`${page.replace(/.*\//, '')}: first frame ${figures.first.toFixed(0)} ms after navigation, ` +
-                `${figures.fps.toFixed(1)} frames per second`);
+    const task0 = await taskSeconds(), frames0 = await evaluate('Module._zelmora_frames()');
+    await new Promise((r) => setTimeout(r, seconds * 1000));
+    const task1 = await taskSeconds(), frames1 = await evaluate('Module._zelmora_frames()');
+    const frames = frames1 - frames0;
+    console.log(`${page.replace(/.*\//, '')}: first frame ${first.toFixed(0)} ms after navigation, ` +
+                `${(frames / seconds).toFixed(1)} frames per second, ` +
+                `${((1000 * (task1 - task0)) / Math.max(frames, 1)).toFixed(2)} ms of the page's main thread per frame`);
   }
   socket.close();
   process.exit(0);
