@@ -9,6 +9,9 @@ install(DIRECTORY ${ZELMORA_ROOT}/systems/ DESTINATION ${CMAKE_INSTALL_DATADIR}/
         FILES_MATCHING PATTERN "*.zlm")
 install(FILES ${ZELMORA_ROOT}/README.md ${ZELMORA_ROOT}/docs/format.md
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zelmora)
+# The web page's player, when scripts/build-web has made it before the
+# package: an installed zlm share and zlm archive find it in share/zelmora/web.
+install(FILES ${ZELMORA_ROOT}/build-web/player.html DESTINATION ${CMAKE_INSTALL_DATADIR}/zelmora/web OPTIONAL)
 
 set(CPACK_PACKAGE_NAME "zelmora")
 set(CPACK_PACKAGE_VENDOR "Zelmora")

@@ -27,6 +27,10 @@ set(expected
   ./usr/share/icons/hicolor/256x256/apps/zelmora.png
   ./usr/share/doc/zelmora/format.md
   ./usr/share/doc/zelmora/README.md)
+# The web player goes with the package whenever the tree has one.
+if(EXISTS ${SOURCE_DIR}/build-web/player.html)
+  list(APPEND expected ./usr/share/zelmora/web/player.html)
+endif()
 file(GLOB systems RELATIVE ${SOURCE_DIR}/systems ${SOURCE_DIR}/systems/*.zlm)
 foreach(system ${systems})
   list(APPEND expected ./usr/share/zelmora/systems/${system})
