@@ -275,11 +275,8 @@ void CHost::StartFullScreen()
     XSetInputFocus(m_display, m_ownWindow, RevertToParent, CurrentTime);
     m_rawInput.Select(m_display);
 
-    Window rootReturn = 0, childReturn = 0;
-    int rootX = 0, rootY = 0, winX = 0, winY = 0;
-    unsigned mask = 0;
-    if (XQueryPointer(m_display, m_ownWindow, &rootReturn, &childReturn, &rootX, &rootY, &winX, &winY, &mask))
-        m_endingRule.SetPointerStart(rootX, rootY);
+    int rootX = 0, rootY = 0;
+    if (QueryPointerPosition(m_display, rootX, rootY)) m_endingRule.SetPointerStart(rootX, rootY);
 }
 
 // One full-screen saver per user and screen. Its window owns a selection
@@ -381,6 +378,11 @@ void CHost::RefreshMonitors()
 // screen's new size, and every monitor gets its viewport anew.
 void CHost::OnMonitorChange()
 {
+    // Where the server has put the pointer (off a monitor that went off)
+    // is a new start, not the user's move.
+    int pointerX = 0, pointerY = 0;
+    if (m_fullScreen && QueryPointerPosition(m_display, pointerX, pointerY))
+        m_endingRule.SetPointerStart(pointerX, pointerY);
     // (A window manager sizes the window it keeps full screen itself.)
     if (m_fullScreen && m_ownWindow && !m_xwayland) {
         const int screen = DefaultScreen(m_display);
@@ -424,6 +426,13 @@ bool CHost::IsEndingInput(XEvent& event, bool mayAsk)
     SInputEvent input;
     if (m_rawInput.Classify(m_display, event, mayAsk, input)) return m_endingRule.Ends(input);
     if (!ClassifyX11Input(event, input)) return false;
+    // A move is judged where the pointer is now, not where the event says
+    // it went: the server moves the pointer itself when the monitor under it
+    // goes off, in steps, and its report of a step (off the shrunken screen)
+    // may come after the last change of the monitors. So it is judged in
+    // the queue's order too, never ahead of such a change.
+    if (input.Kind == EInputEvent::PointerMoved && (!mayAsk || !QueryPointerPosition(m_display, input.X, input.Y)))
+        return false;
     // XWayland's window manager moves the X focus as the compositor moves
     // its own, as it likes (as a native Wayland saver, it does not end on it).
     if (m_xwayland && input.Kind == EInputEvent::FocusLost) return false;

@@ -4,6 +4,14 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 
+bool QueryPointerPosition(Display* display, int& x, int& y)
+{
+    Window root = 0, child = 0;
+    int windowX = 0, windowY = 0;
+    unsigned buttons = 0;
+    return XQueryPointer(display, DefaultRootWindow(display), &root, &child, &x, &y, &windowX, &windowY, &buttons);
+}
+
 bool CX11RawInput::Select(Display* display)
 {
     int opcode = 0, event = 0, error = 0;
@@ -47,11 +55,8 @@ bool CX11RawInput::Classify(Display* display, XEvent& event, bool mayAsk, SInput
         return true;
     case XI_RawMotion: {
         if (!mayAsk) return false;
-        Window root = 0, child = 0;
-        int rootX = 0, rootY = 0, x = 0, y = 0;
-        unsigned buttons = 0;
-        if (!XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rootX, &rootY, &x, &y, &buttons))
-            return false;
+        int rootX = 0, rootY = 0;
+        if (!QueryPointerPosition(display, rootX, rootY)) return false;
         input = {EInputEvent::PointerMoved, rootX, rootY};
         return true;
     }

@@ -12,6 +12,10 @@
 struct _XDisplay;
 union _XEvent;
 
+// Where the pointer is now on the root window (a round trip); false when the
+// server does not say.
+bool QueryPointerPosition(struct _XDisplay* display, int& x, int& y);
+
 class CX11RawInput {
 public:
     // Asks for raw key presses, button presses, touches (XInput 2.2) and

@@ -193,6 +193,10 @@ TEST_F(Monitors, ScreenFallbackIsOnePicture)
 TEST_F(Monitors, AChangeOfLayoutIsFollowed)
 {
     ASSERT_TRUE(m_server->SetMonitors({{1280, 720, 0, 0}, {1280, 720, 1280, 0}}));
+    // The pointer rests on the first monitor, where it stays through every change.
+    Display* d = m_server->Connection();
+    XWarpPointer(d, None, DefaultRootWindow(d), 0, 0, 0, 0, 8, 8);
+    XSync(d, False);
     std::unique_ptr<CProcess> saver = StartSaver({"/s"});
     std::string seen;
     ASSERT_TRUE(WaitForSunsInTheMiddle(m_server->Connection(), {{1280, 720, 0, 0}, {1280, 720, 1280, 0}}, seen))
@@ -215,7 +219,18 @@ TEST_F(Monitors, AChangeOfLayoutIsFollowed)
     ASSERT_TRUE(m_server->SetMonitors({{1280, 720, 0, 0}, {1280, 720, 1280, 0}}));
     EXPECT_TRUE(WaitForSunsInTheMiddle(m_server->Connection(), {{1280, 720, 0, 0}, {1280, 720, 1280, 0}}, seen))
         << seen << saver->ErrorOutput();
-    EXPECT_TRUE(saver->IsRunning());
+
+    // The first monitor takes a smaller mode as the second goes off. On the
+    // way the server moves the pointer itself (onto the second monitor while
+    // the first is off), which is no one's input.
+    const std::vector<SMonitor> smaller{{1024, 768, 0, 0}};
+    ASSERT_TRUE(m_server->SetMonitors(smaller));
+    EXPECT_TRUE(WaitForSunsInTheMiddle(m_server->Connection(), smaller, seen)) << seen << saver->ErrorOutput();
+    EXPECT_TRUE(WaitForLargestWindow(m_server->Connection(), 1024, 768, seen)) << seen << saver->ErrorOutput();
+    ASSERT_TRUE(saver->IsRunning()) << saver->ErrorOutput();
+    // A move of the user's still ends it.
+    ASSERT_TRUE(XdoTool(m_server->Name(), {"mousemove_relative", "--", "-5", "0"}));
+    EXPECT_EQ(saver->Wait(30), 0) << saver->ErrorOutput();
 }
 
 // With ZELMORA_SHOT_DIR set, the screen as NAME.xwd there, to look at.
