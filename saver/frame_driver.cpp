@@ -14,20 +14,21 @@
 #include "saver/services/power_source.h"
 #include "saver/system_source.h"
 
-namespace {
-
-// NumStepsPerFile x AnimationSpeed in double precision, truncated toward zero
-// and held to the 32-bit range (NaN gives 0).
-std::int32_t TruncatedSteps(std::int32_t frames, double speed)
+std::int32_t SystemStepTotal(std::int32_t framesPerSystem, double animationSpeed)
 {
-    const double product = static_cast<double>(frames) * speed;
+    const double product = static_cast<double>(framesPerSystem) * animationSpeed;
     if (std::isnan(product)) return 0;
     if (product >= 2147483647.0) return INT32_MAX;
     if (product <= -2147483648.0) return INT32_MIN;
     return static_cast<std::int32_t>(product);
 }
 
-}  // namespace
+int PlayerStepsPerTick(double animationSpeed)
+{
+    return animationSpeed > 0.0
+               ? static_cast<int>(std::min(std::ceil(animationSpeed), static_cast<double>(MaxPlayerStepsPerTick)))
+               : 0;
+}
 
 bool TakeUpNextSystem()
 {
@@ -38,7 +39,7 @@ bool TakeUpNextSystem()
     if (TryLoadNextSystem() == ELoadState::Downloading) return false;
     doc.Renderer.TakeUpSystem();
     doc.SimulationSettings.MaxSimulationSteps =
-        TruncatedSteps(g_Settings->NumStepsPerFile, doc.SimulationSettings.AnimationSpeed);
+        SystemStepTotal(g_Settings->NumStepsPerFile, doc.SimulationSettings.AnimationSpeed);
     doc.Engine.TakeUpSystem();
     return true;
 }

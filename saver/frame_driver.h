@@ -32,6 +32,17 @@ inline constexpr int TimerMilliseconds = 15;
 inline constexpr std::int64_t MaxEngineIterationsPerTick = 1000000;
 inline constexpr double EngineTimeBudgetSeconds = 0.25;
 
+// The step total a system runs for (its MaxSimulationSteps): frames per
+// system x AnimationSpeed in double precision, truncated toward zero and held
+// to the 32-bit range (NaN gives 0).
+std::int32_t SystemStepTotal(std::int32_t framesPerSystem, double animationSpeed);
+
+// The engine steps of one tick where the saver's frame driver does not run
+// (zlm render's animation, the page's player): AnimationSpeed rounded up, 0
+// for none, at most MaxPlayerStepsPerTick.
+inline constexpr int MaxPlayerStepsPerTick = 1000;
+int PlayerStepsPerTick(double animationSpeed);
+
 // Handles a message of the saver window; 0 for each.
 long ScreenSaverProc(CSaverWindow& window, ESaverMessage message);
 

@@ -22,6 +22,9 @@ inline constexpr std::size_t SettingBufferBytes = 260;
 // The characters of a text by the rule above.
 std::size_t SettingTextLength(const std::string& text);
 
+// Frames per system (NumStepsPerFile) while none is stored.
+inline constexpr std::int32_t DefaultFramesPerSystem = 5000;
+
 // The archive server used while no "ArchiveServer" value is stored.
 inline constexpr const char* DefaultArchiveServer = "http://www.quillfen.com";
 
@@ -29,7 +32,7 @@ class CSaverSettings {
 public:
     bool DownloadFromWeb = true;        // daily archive instead of the folder
     std::string Directory;              // folder of system files, with its final separator; ""
-    std::int32_t NumStepsPerFile = 5000;  // frames per system
+    std::int32_t NumStepsPerFile = DefaultFramesPerSystem;  // frames per system
     CArray<std::string> Files;          // folder playlist (full paths); not stored
     // The daily archive's server, "http://host[:port]" (a bare host means
     // http); the value "ArchiveServer", default DefaultArchiveServer. Only

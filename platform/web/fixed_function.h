@@ -1,5 +1,5 @@
-// The vertex stage of OpenGL 1.x's fixed-function pipeline as the OpenGL 1.5
-// specification states it: the matrix stacks (section 2.11), the lighting
+// The vertex stage of OpenGL 1.x's fixed-function pipeline as OpenGL 1.5
+// defines it: the matrix stacks (section 2.11), the lighting
 // equation with materials, colour material and the light model (2.14.1), and
 // the perspective division and viewport transformation (2.11.1). The web
 // build's OpenGL layer runs it on the processor, so that WebGL 2 only

@@ -1,6 +1,6 @@
 // OpenGL 1.x as the renderer calls it, above a target that only rasterises
 // (WebGL 2 in the browser). The vertex stage is CFixedFunction; this layer
-// keeps the rest of the state machine as the OpenGL 1.5 specification states
+// keeps the rest of the state machine as OpenGL 1.5 defines
 // it: begin/end and the primitives' assembly (quads, quad strips and
 // polygons become triangles that keep the flat-shading vertex last), vertex
 // and colour arrays, display lists, the attribute and client attribute

@@ -18,12 +18,12 @@
 #include "platform/web/baked_glyphs.h"
 #include "platform/web/web_gl_context.h"
 #include "render/scene_renderer.h"
+#include "saver/frame_driver.h"
+#include "saver/saver_settings.h"
 
 namespace {
 
-constexpr double TickMilliseconds = 15.0;
-constexpr double DefaultFramesPerSystem = 5000.0;
-constexpr int MaxStepsPerTick = 1000;
+constexpr double TickMilliseconds = TimerMilliseconds;
 // At most this many ticks are caught up in one animation frame (a tab
 // that comes back after a while does not run minutes of steps at once).
 constexpr int MaxTicksPerFrame = 8;
@@ -47,15 +47,6 @@ struct SPlayer {
 std::unique_ptr<SPlayer> g_player;
 std::string g_systemText;
 
-std::int32_t MaxStepsFor(double animationSpeed)
-{
-    const double steps = DefaultFramesPerSystem * animationSpeed;
-    if (!(steps == steps)) return 0;
-    if (steps >= 2147483647.0) return 2147483647;
-    if (steps <= -2147483648.0) return -2147483647 - 1;
-    return static_cast<std::int32_t>(steps);
-}
-
 void Step(SPlayer& p)
 {
     p.engine.Step(p.document.SimulationSettings.Timestep);
@@ -65,8 +56,7 @@ void Step(SPlayer& p)
 // One tick: AnimationSpeed steps rounded up, within the tick's budget.
 void Tick(SPlayer& p)
 {
-    const double speed = p.document.SimulationSettings.AnimationSpeed;
-    const int steps = speed > 0.0 ? static_cast<int>(std::min(std::ceil(speed), double(MaxStepsPerTick))) : 0;
+    const int steps = PlayerStepsPerTick(p.document.SimulationSettings.AnimationSpeed);
     const double start = emscripten_get_now();
     for (int i = 0; i < steps; ++i) {
         Step(p);
@@ -97,7 +87,7 @@ void TakeUp(SPlayer& p)
         return;
     }
     p.renderer.TakeUpSystem();
-    p.document.SimulationSettings.MaxSimulationSteps = MaxStepsFor(p.document.SimulationSettings.AnimationSpeed);
+    p.document.SimulationSettings.MaxSimulationSteps = SystemStepTotal(DefaultFramesPerSystem, p.document.SimulationSettings.AnimationSpeed);
     p.engine.TakeUpSystem();
 }
 

@@ -20,20 +20,6 @@ namespace {
 
 constexpr int OutputWidth = 320, OutputHeight = 240;
 
-const char* const SunSystem =
-    "Environment Settings\r\nStarsNumber\t0\r\n\r\n"
-    "Planet\r\nName\t\"Sun\"\r\nRadius\t3\r\nMass\t10\r\nLightSource\t1\r\nPosition\t0,0,0\r\n";
-
-// The saver's picture in the rectangle: a black sky over most of it, the sun
-// lit in the middle, the status text lit in the bottom-left corner.
-bool ShowsSaver(const SPicture& p, int x, int y, int w, int h)
-{
-    const int all = p.CountLit(x, y, w, h);
-    const int middle = p.CountLit(x + w * 3 / 8, y + h * 3 / 8, w / 4, h / 4);
-    const int status = p.CountLit(x, y + h - 40, w / 2, 40);
-    return all < w * h / 5 && middle > w * h / 200 && status > 40;
-}
-
 bool SunLit(const SPicture& p, int x) { return p.CountLit(x + OutputWidth * 3 / 8, OutputHeight * 3 / 8, OutputWidth / 4, OutputHeight / 4, 120) > 100; }
 
 class SwayHost : public testing::Test {

@@ -46,54 +46,6 @@ bool EnsureTestUser()
 
 }  // namespace
 
-int RunCommand(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& environment,
-               double seconds, std::string* output)
-{
-    int pipeFds[2] = {-1, -1};
-    if (pipe(pipeFds) != 0) return -1;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(pipeFds[1], 1);
-        close(pipeFds[0]);
-        close(pipeFds[1]);
-        const int null = open("/dev/null", O_RDWR);
-        if (!output) dup2(null, 1);
-        for (const auto& [key, value] : environment) {
-            if (value.empty()) unsetenv(key.c_str());
-            else setenv(key.c_str(), value.c_str(), 1);
-        }
-        std::vector<char*> argv;
-        for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    close(pipeFds[1]);
-    fcntl(pipeFds[0], F_SETFL, O_NONBLOCK);
-    const auto start = std::chrono::steady_clock::now();
-    std::string text;
-    int status = 0;
-    for (;;) {
-        char buffer[4096];
-        ssize_t n;
-        while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
-        if (waitpid(pid, &status, WNOHANG) == pid) break;
-        if (Since(start) > seconds) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-            close(pipeFds[0]);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
-    close(pipeFds[0]);
-    if (output) *output = text;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 std::string CSway::WhyNot()
 {
     for (const char* program : {"sway", "swaymsg", "grim", "wtype", "foot", "runuser", "useradd"})

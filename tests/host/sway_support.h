@@ -13,12 +13,6 @@
 #include "tests/host/wayland_support.h"
 #include "tests/host/x11_support.h"
 
-// Runs a program with the environment (an empty value unsets a variable)
-// and what it writes to standard output; its exit status, or -1 when it did
-// not end within the time (it is killed then).
-int RunCommand(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& environment,
-               double seconds, std::string* output = nullptr);
-
 class CSway {
 public:
     // Why sway cannot run here (not root, so no test user; a program

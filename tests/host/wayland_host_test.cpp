@@ -15,23 +15,6 @@
 
 namespace {
 
-// A lit sun in the middle and no stars, so that what is lit elsewhere is the
-// status text (bottom left) or something that is not the saver.
-const char* const SunSystem =
-    "Environment Settings\r\nStarsNumber\t0\r\n\r\n"
-    "Planet\r\nName\t\"Sun\"\r\nRadius\t3\r\nMass\t10\r\nLightSource\t1\r\nPosition\t0,0,0\r\n";
-
-// What a picture of the saver in the rectangle (x, y, w, h) looks like: a
-// black sky over most of it (a desktop is lit all over), the sun lit in the
-// middle, the status text lit in the bottom-left corner.
-bool ShowsSaver(const SPicture& p, int x, int y, int w, int h)
-{
-    const int all = p.CountLit(x, y, w, h);
-    const int middle = p.CountLit(x + w * 3 / 8, y + h * 3 / 8, w / 4, h / 4);
-    const int status = p.CountLit(x, y + h - 40, w / 2, 40);
-    return all < w * h / 5 && middle > w * h / 200 && status > 40;
-}
-
 class WaylandHost : public testing::Test {
 protected:
     WaylandHost() { m_folder.WriteFile("sun.zlm", SunSystem); }

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -23,14 +24,21 @@ double Since(std::chrono::steady_clock::time_point start)
 
 int g_SocketCounter = 0;
 
-// Runs a program in a folder with an environment; its exit status, or -1
-// when it did not end within the time (it is killed then).
-int RunIn(const std::string& folder, const std::vector<std::string>& arguments,
-          const std::map<std::string, std::string>& environment, double seconds)
+}  // namespace
+
+int RunCommand(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& environment,
+               double seconds, std::string* output, const std::string& folder)
 {
+    int pipeFds[2] = {-1, -1};
+    if (pipe(pipeFds) != 0) return -1;
     const pid_t pid = fork();
     if (pid == 0) {
-        if (chdir(folder.c_str()) != 0) _exit(126);
+        if (!folder.empty() && chdir(folder.c_str()) != 0) _exit(126);
+        dup2(pipeFds[1], 1);
+        close(pipeFds[0]);
+        close(pipeFds[1]);
+        const int null = open("/dev/null", O_RDWR);
+        if (!output) dup2(null, 1);
         for (const auto& [key, value] : environment) {
             if (value.empty()) unsetenv(key.c_str());
             else setenv(key.c_str(), value.c_str(), 1);
@@ -41,20 +49,39 @@ int RunIn(const std::string& folder, const std::vector<std::string>& arguments,
         execvp(argv[0], argv.data());
         _exit(127);
     }
+    close(pipeFds[1]);
+    fcntl(pipeFds[0], F_SETFL, O_NONBLOCK);
     const auto start = std::chrono::steady_clock::now();
+    std::string text;
     int status = 0;
-    while (waitpid(pid, &status, WNOHANG) != pid) {
+    for (;;) {
+        char buffer[4096];
+        ssize_t n;
+        while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
+        if (waitpid(pid, &status, WNOHANG) == pid) break;
         if (Since(start) > seconds) {
             kill(pid, SIGKILL);
             waitpid(pid, nullptr, 0);
+            close(pipeFds[0]);
             return -1;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
+    close(pipeFds[0]);
+    if (output) *output = text;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-}  // namespace
+bool ShowsSaver(const SPicture& p, int x, int y, int w, int h)
+{
+    const int all = p.CountLit(x, y, w, h);
+    const int middle = p.CountLit(x + w * 3 / 8, y + h * 3 / 8, w / 4, h / 4);
+    const int status = p.CountLit(x, y + h - 40, w / 2, 40);
+    return all < w * h / 5 && middle > w * h / 200 && status > 40;
+}
 
 bool ReadPicture(const std::string& path, SPicture& picture)
 {
@@ -242,7 +269,7 @@ bool CWeston::Screenshot(SPicture& picture, double seconds)
     std::filesystem::create_directories(folder);
     while (Since(start) < seconds) {
         for (const auto& entry : std::filesystem::directory_iterator(folder)) std::filesystem::remove(entry.path());
-        const int status = RunIn(folder, {"weston-screenshooter"}, ClientEnvironment(), 15);
+        const int status = RunCommand({"weston-screenshooter"}, ClientEnvironment(), 15, nullptr, folder);
         if (status == 0) {
             for (const auto& entry : std::filesystem::directory_iterator(folder))
                 if (entry.path().extension() == ".png" && ReadPicture(entry.path(), picture)) return true;

@@ -35,6 +35,25 @@ struct SPicture {
 // Reads a PNG file into the picture; false when it cannot.
 bool ReadPicture(const std::string& path, SPicture& picture);
 
+// The system the desktop tests show: a lit sun in the middle and no stars,
+// so that what is lit elsewhere is the status text (bottom left) or
+// something that is not the saver.
+inline const char* const SunSystem =
+    "Environment Settings\r\nStarsNumber\t0\r\n\r\n"
+    "Planet\r\nName\t\"Sun\"\r\nRadius\t3\r\nMass\t10\r\nLightSource\t1\r\nPosition\t0,0,0\r\n";
+
+// Whether the rectangle (x, y, w, h) of the picture shows the saver on
+// SunSystem: a black sky over most of it (a desktop is lit all over), the
+// sun lit in the middle, the status text lit in the bottom-left corner.
+bool ShowsSaver(const SPicture& p, int x, int y, int w, int h);
+
+// Runs a program (in `folder` unless it is empty) with the environment (an
+// empty value unsets a variable) and what it writes to standard output
+// (dropped when `output` is null); its exit status, or -1 when it did not
+// end within the time (it is killed then).
+int RunCommand(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& environment,
+               double seconds, std::string* output = nullptr, const std::string& folder = "");
+
 class CWeston {
 public:
     // A headless Weston (with XWayland when asked) in a new private

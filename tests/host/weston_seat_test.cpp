@@ -19,18 +19,6 @@
 
 namespace {
 
-const char* const SunSystem =
-    "Environment Settings\r\nStarsNumber\t0\r\n\r\n"
-    "Planet\r\nName\t\"Sun\"\r\nRadius\t3\r\nMass\t10\r\nLightSource\t1\r\nPosition\t0,0,0\r\n";
-
-bool ShowsSaver(const SPicture& p, int x, int y, int w, int h)
-{
-    const int all = p.CountLit(x, y, w, h);
-    const int middle = p.CountLit(x + w * 3 / 8, y + h * 3 / 8, w / 4, h / 4);
-    const int status = p.CountLit(x, y + h - 40, w / 2, 40);
-    return all < w * h / 5 && middle > w * h / 200 && status > 40;
-}
-
 // Processor time (user and system) the process has used, in seconds.
 double ProcessorSeconds(pid_t pid)
 {

@@ -6,34 +6,11 @@
 // not the GPU process's rasterising).
 //   node --experimental-websocket measure-page.js PORT SECONDS PAGE.html...
 'use strict';
+const {connect} = require('./devtools');
 const [port, seconds, ...pages] = process.argv.slice(2);
 
-async function target() {
-  for (let i = 0; i < 100; ++i) {
-    try {
-      const list = await (await fetch(`http://127.0.0.1:${port}/json/list`)).json();
-      const page = list.find((t) => t.type === 'page');
-      if (page) return page.webSocketDebuggerUrl;
-    } catch (e) { /* not up yet */ }
-    await new Promise((r) => setTimeout(r, 100));
-  }
-  throw new Error('no Chromium on port ' + port);
-}
-
 (async () => {
-  const socket = new WebSocket(await target());
-  await new Promise((r) => socket.addEventListener('open', r));
-  let id = 0;
-  const waiting = new Map();
-  socket.addEventListener('message', (m) => {
-    const reply = JSON.parse(m.data);
-    if (waiting.has(reply.id)) { waiting.get(reply.id)(reply); waiting.delete(reply.id); }
-  });
-  const send = (method, params) => new Promise((r) => { waiting.set(++id, r); socket.send(JSON.stringify({id, method, params})); });
-  const evaluate = async (expression) => {
-    const reply = await send('Runtime.evaluate', {expression, awaitPromise: true, returnByValue: true});
-    return reply.result && reply.result.result ? reply.result.result.value : undefined;
-  };
+  const {socket, send, evaluate} = await connect(port, 100);
   await send('Performance.enable', {});
   const taskSeconds = async () =>
     (await send('Performance.getMetrics', {})).result.metrics.find((m) => m.name === 'TaskDuration').value;

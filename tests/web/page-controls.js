@@ -7,6 +7,7 @@
 //   node --experimental-websocket page-controls.js PORT PAGE.html START.png
 // Prints one PASS or FAIL line per check; exits 1 when one failed.
 'use strict';
+const {connect} = require('./devtools');
 const [port, page, start] = process.argv.slice(2);
 const fs = require('fs');
 const path = require('path');
@@ -18,32 +19,8 @@ const looksAsStart = (png) => {
   return spawnSync('node', [path.join(__dirname, 'compare-frames.js'), start, file]).status === 0;
 };
 
-async function target() {
-  for (let i = 0; i < 300; ++i) {
-    try {
-      const list = await (await fetch(`http://127.0.0.1:${port}/json/list`)).json();
-      const found = list.find((t) => t.type === 'page');
-      if (found) return found.webSocketDebuggerUrl;
-    } catch (e) { /* not up yet */ }
-    await new Promise((r) => setTimeout(r, 100));
-  }
-  throw new Error('no Chromium on port ' + port);
-}
-
 (async () => {
-  const socket = new WebSocket(await target());
-  await new Promise((r) => socket.addEventListener('open', r));
-  let id = 0;
-  const waiting = new Map();
-  socket.addEventListener('message', (m) => {
-    const reply = JSON.parse(m.data);
-    if (waiting.has(reply.id)) { waiting.get(reply.id)(reply); waiting.delete(reply.id); }
-  });
-  const send = (method, params) => new Promise((r) => { waiting.set(++id, r); socket.send(JSON.stringify({id, method, params})); });
-  const evaluate = async (expression) => {
-    const reply = await send('Runtime.evaluate', {expression, awaitPromise: true, returnByValue: true});
-    return reply.result && reply.result.result ? reply.result.result.value : undefined;
-  };
+  const {socket, send, evaluate} = await connect(port, 300);
   const picture = async () => (await send('Page.captureScreenshot', {format: 'png'})).result.data;
   // Until the player has drawn `more` frames more than now.
   const frames = async (more) => {

@@ -30,6 +30,8 @@
 #include "platform/image/png_writer.h"
 #include "render/scene_renderer.h"
 #include "saver/display_scale.h"
+#include "saver/frame_driver.h"
+#include "saver/saver_settings.h"
 #include "tools/zlm/commands.h"
 #include "tools/zlm/named_files.h"
 #include "tools/zlm/render_surface.h"
@@ -39,10 +41,7 @@ namespace {
 constexpr int DefaultWidth = 1024;
 constexpr int DefaultHeight = 768;
 constexpr int MaxFrameSide = 8192;
-constexpr double DefaultFramesPerSystem = 5000.0;
-constexpr int TickMs = 15;
 constexpr long long MaxEvery = 1000;
-constexpr int MaxStepsPerTick = 1000;
 
 bool ParseWhole(const std::string& text, long long& value)
 {
@@ -73,17 +72,6 @@ std::string DefaultOutput(const std::string& input)
     const std::size_t dot = name.find_last_of('.');
     if (dot != std::string::npos && dot > 0) name.resize(dot);
     return (name.empty() ? std::string("frame") : name) + ".png";
-}
-
-// The step total the saver shows: frames per system x AnimationSpeed,
-// truncated toward zero, kept within a 32-bit integer.
-std::int32_t MaxStepsFor(double animationSpeed)
-{
-    const double steps = DefaultFramesPerSystem * animationSpeed;
-    if (!(steps == steps)) return 0;
-    if (steps >= 2147483647.0) return 2147483647;
-    if (steps <= -2147483648.0) return -2147483647 - 1;
-    return static_cast<std::int32_t>(steps);
 }
 
 }  // namespace
@@ -155,7 +143,7 @@ int RunRender(const CArguments& args)
         return ExitFailure;
     }
     renderer.TakeUpSystem();
-    document.SimulationSettings.MaxSimulationSteps = MaxStepsFor(document.SimulationSettings.AnimationSpeed);
+    document.SimulationSettings.MaxSimulationSteps = SystemStepTotal(DefaultFramesPerSystem, document.SimulationSettings.AnimationSpeed);
     engine.TakeUpSystem();
 
     const auto step = [&] {
@@ -173,10 +161,8 @@ int RunRender(const CArguments& args)
     }
 
     // A tick runs AnimationSpeed steps, rounded up, as the frame driver does.
-    const double speed = document.SimulationSettings.AnimationSpeed;
-    const int stepsPerTick =
-        speed > 0.0 ? static_cast<int>(std::min(std::ceil(speed), static_cast<double>(MaxStepsPerTick))) : 0;
-    CApngWriter animation(width, height, static_cast<int>(frames), static_cast<int>(every) * TickMs);
+    const int stepsPerTick = PlayerStepsPerTick(document.SimulationSettings.AnimationSpeed);
+    CApngWriter animation(width, height, static_cast<int>(frames), static_cast<int>(every) * TimerMilliseconds);
     if (!animation.Open(output, error)) {
         std::cerr << "zlm render: " << error << '\n';
         return ExitFailure;
